@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12; does nothing when all is there.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+PACKAGES=(wine wine32:i386 fonts-wine fonts-liberation
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  cmake make ninja-build googletest g++ clang libclang-rt-14-dev
+  xvfb xauth xdotool imagemagick x11-utils locales)
+
+missing=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  missing=(i386-architecture)
+fi
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+[ "$(id -u)" -eq 0 ] || die "these packages are missing and installing them needs root: ${missing[*]}"
+say "installing: ${missing[*]}"
+dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${PACKAGES[@]}"

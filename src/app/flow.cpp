@@ -1,0 +1,83 @@
+#include "app/flow.hpp"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+
+#include "store/scramble_key.hpp"
+
+namespace mv::app {
+namespace {
+
+class Program final : public settings::SettingsFlow, public lock::LockFlow {
+ public:
+  settings::MainWindow& MainWindow() {
+    if (!main_) main_ = std::make_unique<settings::MainWindow>(*this);
+    return *main_;
+  }
+  lock::LockScreen& Screen() override {
+    if (!screen_) screen_ = std::make_unique<lock::LockScreen>(*this);
+    return *screen_;
+  }
+  lock::Login& Dialog() override {
+    if (!login_) login_ = std::make_unique<lock::Login>(*this);
+    return *login_;
+  }
+
+  void CloseLockWindows() override {
+    Screen().Close();
+    Dialog().Close();
+  }
+  void ShowLockScreen() override { Screen().Show(); }
+  void CloseSettings() override { MainWindow().Close(); }
+  void EndProgram(int exitCode) override {
+    if (ender_) {
+      ender_(exitCode);
+    } else {
+      ExitProcess(static_cast<UINT>(exitCode));
+    }
+  }
+
+  void SetEnder(Ender ender) { ender_ = std::move(ender); }
+  void Reset() {
+    login_.reset();
+    screen_.reset();
+    main_.reset();
+  }
+
+ private:
+  std::unique_ptr<settings::MainWindow> main_;
+  std::unique_ptr<lock::LockScreen> screen_;
+  std::unique_ptr<lock::Login> login_;
+  Ender ender_;
+};
+
+Program& TheProgram() {
+  static Program program;
+  return program;
+}
+
+}  // namespace
+
+settings::MainWindow& Main() { return TheProgram().MainWindow(); }
+lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
+lock::Login& Login() { return TheProgram().Dialog(); }
+
+int Run() {
+  const store::KeyStartup key = store::LoadOrCreateScrambleKey();
+  if (!key.ok) {
+    MessageBoxA(nullptr, key.message.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return 2;
+  }
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&controls);
+  Main().Open();
+  return ui::RunMessageLoop();
+}
+
+void SetEnderForTesting(Ender ender) { TheProgram().SetEnder(std::move(ender)); }
+
+void ResetForTesting() { TheProgram().Reset(); }
+
+}  // namespace mv::app

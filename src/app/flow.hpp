@@ -1,0 +1,27 @@
+#pragma once
+// The three windows of the program, each reached through one reference that creates it on first
+// use, and the way control passes between them.
+#include <functional>
+
+#include "lock/lock_screen.hpp"
+#include "lock/login.hpp"
+#include "settings/main_window.hpp"
+
+namespace mv::app {
+
+settings::MainWindow& Main();
+lock::LockScreen& LockScreen();
+lock::Login& Login();
+
+// A whole run: the scramble key, then the settings dialog's opening, then the messages until no
+// window is left. Returns the exit code.
+int Run();
+
+// Ending the program at once. In-process tests put a recorder here.
+using Ender = std::function<void(int exitCode)>;
+void SetEnderForTesting(Ender ender);
+
+// Destroys the three windows without their handlers, so a test starts from nothing.
+void ResetForTesting();
+
+}  // namespace mv::app

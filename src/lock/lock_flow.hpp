@@ -1,0 +1,22 @@
+#pragma once
+// What the lock windows need of the program around them.
+
+namespace mv::lock {
+
+class LockScreen;
+class Login;
+
+class LockFlow {
+ public:
+  virtual LockScreen& Screen() = 0;
+  virtual Login& Dialog() = 0;
+  // Closes the settings dialog, which may still be open, hidden.
+  virtual void CloseSettings() = 0;
+  // Ends the program at once, running no further handler.
+  virtual void EndProgram(int exitCode) = 0;
+
+ protected:
+  ~LockFlow() = default;
+};
+
+}  // namespace mv::lock

@@ -1,0 +1,43 @@
+#pragma once
+// What each reader of the settings file does with each value. One rule serves every row: a reader
+// that goes on past a failing step treats a text that is not a number like the first number it
+// tests; a reader that stops at a failing step lets such a text change nothing.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mv::store {
+
+// Settings dialog, load steps: a check box takes 0, 1 or 2; anything else keeps its state.
+std::optional<std::int16_t> CheckBoxFromSetting(std::string_view text);
+
+enum class ImagesAction { Hide, Show, Keep };
+// Settings dialog, load step for "Cursor": the two preview cursor images, before the check box.
+ImagesAction CursorImagesFromSetting(std::string_view text);
+
+// Settings dialog, load step for "Style": the slider's value (nullopt keeps its position).
+std::optional<std::int32_t> SliderFromSetting(std::string_view text);
+
+enum class StartAction { ShowSettings, ShowLockScreen };
+// The start decision on "Setup".
+StartAction StartFromSetting(std::string_view text);
+
+enum class SysLockAction { Nothing, LockOn };
+SysLockAction SysLockOnActivation(std::string_view text);
+
+enum class TaskLogAction { Nothing, TimerOff, LogAndTimerOn };
+TaskLogAction TaskLogOnActivation(std::string_view text);
+
+enum class CursorAction { Nothing, Hide, Show };
+// "Cursor" at the lock screen's activation and at the unlock dialog's Cancel.
+CursorAction CursorOnActivation(std::string_view text);
+CursorAction CursorOnLoginCancel(std::string_view text);
+
+enum class StyleAction { Nothing, DecoyPicture, ScreenCapture, TiledPicture, Vortex };
+StyleAction StyleOnActivation(std::string_view text);
+
+enum class ButtonAction { Keep, Disable, Enable };
+// "Cancel" at the unlock dialog's opening.
+ButtonAction CancelButtonOnLoginOpening(std::string_view text);
+
+}  // namespace mv::store

@@ -1,0 +1,93 @@
+#include "store/file_io.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace mv::store {
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { Close(); }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  bool Close() {
+    if (!Valid()) return true;
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteAll(HANDLE h, const std::string& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 20));
+    if (!WriteFile(h, content.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+// Creates the file and writes it whole; a file it created but could not fill is removed again.
+bool WriteNew(const std::string& path, const std::string& content, DWORD disposition) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  const bool written = WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
+  if (file.Close() && written) return true;
+  DeleteFileA(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+bool ReplaceFileContent(const std::string& path, const std::string& content) {
+  const std::string fresh = path + ".new";
+  if (!WriteNew(fresh, content, CREATE_ALWAYS)) return false;
+  if (!MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CreateNewFile(const std::string& path, const std::string& content) {
+  return WriteNew(path, content, CREATE_NEW);
+}
+
+FileSize SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileSize::Missing
+                                                                          : FileSize::NotEmpty;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileSize::NotEmpty;
+  return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 ? FileSize::Empty : FileSize::NotEmpty;
+}
+
+}  // namespace mv::store

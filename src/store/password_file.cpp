@@ -1,0 +1,36 @@
+#include "store/password_file.hpp"
+
+#include <windows.h>
+
+#include "store/file_io.hpp"
+#include "store/password_format.hpp"
+#include "store/paths.hpp"
+#include "store/scramble_key.hpp"
+#include "store/wipe.hpp"
+
+namespace mv::store {
+
+SaveResult SaveStoredPassword(std::string_view password) {
+  auto content = PasswordFileContent(password, ScrambleKey());
+  if (!content) return SaveResult::Unstorable;
+  const bool ok = ReplaceFileContent(ProgramFile(kPasswordFileName), *content);
+  Wipe(*content);
+  return ok ? SaveResult::Saved : SaveResult::WriteFailed;
+}
+
+std::optional<std::string> LoadStoredPassword() {
+  auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
+  if (!content) return std::nullopt;
+  std::string password = PasswordFromFileContent(*content, ScrambleKey());
+  Wipe(*content);
+  return password;
+}
+
+void EnsurePasswordFileExists() {
+  const HANDLE file = CreateFileA(ProgramFile(kPasswordFileName).c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+}  // namespace mv::store

@@ -1,0 +1,37 @@
+#include "ui/units.hpp"
+
+#include "store/number.hpp"
+
+namespace mv::ui {
+namespace {
+
+int LogPixels(int index) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, index) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+std::optional<RECT>& VirtualScreenOverride() {
+  static std::optional<RECT> rect;
+  return rect;
+}
+
+}  // namespace
+
+double TwipsPerPixelX() { return 1440.0 / LogPixels(LOGPIXELSX); }
+double TwipsPerPixelY() { return 1440.0 / LogPixels(LOGPIXELSY); }
+
+int PixelsX(double twips) { return static_cast<int>(store::RoundHalfEven(twips / TwipsPerPixelX())); }
+int PixelsY(double twips) { return static_cast<int>(store::RoundHalfEven(twips / TwipsPerPixelY())); }
+
+RECT VirtualScreen() {
+  if (VirtualScreenOverride()) return *VirtualScreenOverride();
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+void SetVirtualScreenForTesting(std::optional<RECT> rect) { VirtualScreenOverride() = rect; }
+
+}  // namespace mv::ui

@@ -1,0 +1,162 @@
+#include "ui/window.hpp"
+
+#include <set>
+#include <string>
+
+namespace mv::ui {
+namespace {
+
+// Posted to a window after its activation, so the activation handler runs once the code that
+// activated it (a show inside another handler) has finished.
+constexpr UINT kRunActivation = WM_APP + 0x100;
+
+int g_openWindows = 0;
+Window* g_lastActive = nullptr;  // the program's window that was last activated
+
+void RegisterOnce(const WindowParams& p, WNDPROC proc) {
+  static std::set<std::string> registered;
+  if (!registered.insert(p.className).second) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = p.background;
+  wc.hIcon = p.icon;
+  wc.lpszClassName = p.className;
+  RegisterClassExA(&wc);
+}
+
+}  // namespace
+
+Window::~Window() {
+  if (hwnd_) {
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    HWND h = hwnd_;
+    Detach();
+    DestroyWindow(h);
+  }
+}
+
+void Window::Open() {
+  if (hwnd_) return;
+  const WindowParams p = Params();
+  RegisterOnce(p, Proc);
+  CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
+                  p.owner, nullptr, GetModuleHandleA(nullptr), this);
+  if (!hwnd_) return;
+  OnOpen();
+}
+
+void Window::Show() {
+  Open();
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  SetActiveWindow(hwnd_);
+}
+
+void Window::Hide() {
+  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+}
+
+void Window::Close() {
+  if (!hwnd_ || closing_) return;
+  closing_ = true;
+  const bool agreed = OnClosing();
+  closing_ = false;
+  if (agreed && hwnd_) DestroyWindow(hwnd_);
+}
+
+bool Window::AnyOpen() { return g_openWindows > 0; }
+
+Window* Window::FromHandle(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return nullptr;
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) != Proc) return nullptr;
+  return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+std::optional<LRESULT> Window::OnMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
+void Window::Detach() {
+  if (!hwnd_) return;
+  hwnd_ = nullptr;
+  --g_openWindows;
+  if (g_lastActive == this) g_lastActive = nullptr;
+  // Wakes the message loop so that it sees whether a window is left.
+  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->hwnd_ = hwnd;
+    ++g_openWindows;
+  }
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    self->Detach();
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  return self->Dispatch(msg, wParam, lParam);
+}
+
+LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
+        g_lastActive = this;
+        PostMessageA(hwnd_, kRunActivation, 0, 0);
+      }
+      break;
+    case kRunActivation:
+      if (g_lastActive == this) OnActivate();
+      return 0;
+    case WM_CLOSE:
+      OnCloseRequest();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && !AllowsMinimize()) return 0;
+      break;
+    case WM_QUERYENDSESSION:
+      if (!AllowsEndSession()) return FALSE;
+      break;
+    default:
+      break;
+  }
+  if (auto handled = OnMessage(msg, wParam, lParam)) return *handled;
+  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+}
+
+namespace {
+
+void Deliver(MSG& msg) {
+  HWND active = GetActiveWindow();
+  if (Window* window = Window::FromHandle(active);
+      window && window->UsesDialogKeys() && IsDialogMessageA(active, &msg)) {
+    return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+}  // namespace
+
+int RunMessageLoop() {
+  MSG msg;
+  while (Window::AnyOpen() && GetMessageA(&msg, nullptr, 0, 0) > 0) Deliver(msg);
+  return 0;
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) Deliver(msg);
+}
+
+}  // namespace mv::ui

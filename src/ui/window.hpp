@@ -1,0 +1,81 @@
+#pragma once
+// The program's window layer: one top-level window per object, with open / show / hide / close.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace mv::ui {
+
+struct WindowParams {
+  const char* className = nullptr;
+  std::string caption;
+  DWORD style = WS_OVERLAPPEDWINDOW;
+  DWORD exStyle = 0;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;  // pixels, outer
+  int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+  HWND owner = nullptr;
+  HBRUSH background = nullptr;  // the class background; null paints nothing
+  HICON icon = nullptr;
+};
+
+class Window {
+ public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  virtual ~Window();
+
+  bool IsOpen() const { return hwnd_ != nullptr; }
+  bool IsVisible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+  HWND Handle() const { return hwnd_; }
+
+  // Creates the system window, hidden, and runs the opening handler. Nothing when already open.
+  void Open();
+  // Opens when needed, then makes the window visible and active.
+  void Show();
+  // Keeps the window open but invisible.
+  void Hide();
+  // Runs the closing handler inside this call; when it agrees, destroys the system window.
+  void Close();
+
+  // Tab, Enter and Esc work as in a dialog box.
+  virtual bool UsesDialogKeys() const { return false; }
+
+  // True while any window of the program is open.
+  static bool AnyOpen();
+  // The window object behind a system window of the program, or null.
+  static Window* FromHandle(HWND hwnd);
+
+ protected:
+  virtual WindowParams Params() const = 0;
+  virtual void OnOpen() {}
+  // The closing handler; false refuses the close.
+  virtual bool OnClosing() { return true; }
+  // Runs when the window becomes the program's active window (not when the user comes back to it
+  // from another program), after the handler that activated it has returned.
+  virtual void OnActivate() {}
+  // A request to close from outside the program's code: the close box, Alt+F4, the window menu,
+  // WM_CLOSE from any process. By default it closes the window.
+  virtual void OnCloseRequest() { Close(); }
+  virtual bool AllowsMinimize() const { return true; }
+  virtual bool AllowsEndSession() const { return true; }
+  // The window's own messages; nullopt hands the message to the system's default handling.
+  virtual std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+  void Detach();
+
+  HWND hwnd_ = nullptr;
+  bool closing_ = false;
+};
+
+// Runs the program's messages until no window is open; returns the exit code (0).
+int RunMessageLoop();
+
+// Handles whatever is waiting in the queue and returns; used by in-process tests.
+void PumpMessages();
+
+}  // namespace mv::ui
