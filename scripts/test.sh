@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds, runs the portable core natively under
+# AddressSanitizer and UBSan, runs the core, in-process and end-to-end tests under Wine on a
+# private Xvfb, and fuzzes the parsers for a short bounded time.
+# MURKVEIL_FUZZ_SECONDS sets the fuzzing time per target (default 15).
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+"$ROOT/scripts/build.sh"
+
+failed=()
+
+say "portable core, native, with sanitizers"
+ctest --test-dir "$BUILD_NATIVE" --output-on-failure -j "$(nproc)" || failed+=(native-core)
+
+say "core, in-process and end-to-end tests under Wine"
+"$ROOT/scripts/with-wine.sh" ctest --test-dir "$BUILD_WIN" --output-on-failure -j 4 \
+  --timeout 180 || failed+=(wine)
+
+seconds=${MURKVEIL_FUZZ_SECONDS:-15}
+for fuzzer in "$BUILD_NATIVE"/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  corpus="$BUILD_NATIVE/corpus/$name"
+  mkdir -p "$corpus"
+  say "fuzzing $name for ${seconds}s"
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
+      >"$BUILD_NATIVE/$name.log" 2>&1; then
+    tail -n 40 "$BUILD_NATIVE/$name.log"
+    failed+=("$name")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  say "FAILED: ${failed[*]}"
+  exit 1
+fi
+say "all tests passed"

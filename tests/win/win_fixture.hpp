@@ -1,0 +1,38 @@
+#pragma once
+// In-process tests of the real windows: each test gets a fresh program folder and current
+// directory, a known scramble key, and a recorder in place of ending the process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace mv::testing {
+
+inline constexpr char kTestKey[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+class WinTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A file of the program folder.
+  std::string Path(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& content) const;
+  std::optional<std::string> ReadFile(const std::string& name) const;
+  // Writes a key of the settings file the way a user's hand edit would.
+  void WriteSetting(const std::string& key, const std::string& value) const;
+
+  // Handles the queued messages, a few times over, so deferred handlers have run.
+  static void Pump();
+
+  std::string folder_;      // the program folder
+  std::string currentDir_;  // the current directory, a different folder
+  std::optional<int> endedWith_;
+
+ private:
+  std::string oldCurrentDir_;
+};
+
+}  // namespace mv::testing
