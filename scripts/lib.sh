@@ -9,7 +9,8 @@ PROGRAM_DIR="$ROOT/build/program"
 say() { printf '[murkveil] %s\n' "$*"; }
 die() { printf '[murkveil] error: %s\n' "$*" >&2; exit 1; }
 
-# The Wine prefix is the project's own: the user's ~/.wine is never touched.
+# The Wine prefixes are the project's own: the user's ~/.wine is never touched. build/wineprefix
+# runs Murkveil; build/wineprefix-test serves the tests on a private Xvfb.
 wine_env() {
   export WINEPREFIX="${MURKVEIL_WINEPREFIX:-$ROOT/build/wineprefix}"
   export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -17,7 +18,9 @@ wine_env() {
   unset LC_ALL
 }
 
-# Creates and prepares the prefix once; later calls only check the marker.
+# Creates and prepares the prefix once; later calls only check the marker. With "unmanaged",
+# Wine does not wait for a window manager (which a private Xvfb lacks): without that, every hide
+# of an ordinary window waits two seconds for a withdrawal that never comes.
 wine_prefix() {
   wine_env
   local marker="$WINEPREFIX/.murkveil-ready"
@@ -29,6 +32,9 @@ wine_prefix() {
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  if [ "${1:-}" = unmanaged ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  fi
   wineserver -w
   touch "$marker"
 }

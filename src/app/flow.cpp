@@ -30,6 +30,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Dialog().Close();
   }
   void ShowLockScreen() override { Screen().Show(); }
+  bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
   void CloseSettings() override { MainWindow().Close(); }
   void EndProgram(int exitCode) override {
     if (ender_) {

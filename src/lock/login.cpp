@@ -1,7 +1,14 @@
 #include "lock/login.hpp"
 
+#include <iterator>
+
 #include "lock/lock_screen.hpp"
+#include "store/decisions.hpp"
+#include "store/password_file.hpp"
+#include "store/wipe.hpp"
 #include "ui/controls.hpp"
+#include "winapi/log_file.hpp"
+#include "winapi/system_lock.hpp"
 
 namespace mv::lock {
 namespace {
@@ -10,12 +17,34 @@ constexpr int kInnerWidth = 3570, kInnerHeight = 1080;  // twips
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 
+std::string TextOf(HWND control) {
+  const int length = GetWindowTextLengthA(control);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int got = GetWindowTextA(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+// Home, then Shift+End, through the input queue to the focused box.
+void SendSelectAllKeys() {
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
+                    (vk == VK_HOME || vk == VK_END ? KEYEVENTF_EXTENDEDKEY : 0);
+    return in;
+  };
+  INPUT keys[] = {key(VK_HOME, false), key(VK_HOME, true), key(VK_SHIFT, false),
+                  key(VK_END, false),  key(VK_END, true),  key(VK_SHIFT, true)};
+  SendInput(static_cast<UINT>(std::size(keys)), keys, sizeof(INPUT));
+}
+
 }  // namespace
 
 ui::WindowParams Login::Params() const {
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, kExStyle);
-  RECT work{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   ui::WindowParams p;
   p.className = "MurkveilLogin";
   p.caption = "Login";
@@ -23,12 +52,102 @@ ui::WindowParams Login::Params() const {
   p.exStyle = kExStyle;
   p.width = outer.cx;
   p.height = outer.cy;
-  p.x = work.left + (work.right - work.left - outer.cx) / 2;
-  p.y = work.top + (work.bottom - work.top - outer.cy) / 2;
+  p.x = (screen.right - outer.cx) / 2;
+  p.y = (screen.bottom - outer.cy) / 2;
   // Owned by the lock screen: kept above it and out of the taskbar.
   p.owner = flow_.Screen().Handle();
   p.background = GetSysColorBrush(COLOR_BTNFACE);
   return p;
+}
+
+void Login::OnOpen() {
+  // Created in tab order.
+  txtPassword_ = ui::CreateControl(Handle(), "EDIT", "",
+                                   WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
+                                   {1080, 120, 2325, 345}, 100, WS_EX_CLIENTEDGE);
+  SendMessageA(txtPassword_, EM_SETPASSWORDCHAR, '*', 0);
+  lblPassword_ = ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
+                                   {240, 120, 840, 375}, 101);
+  cmdOK_ = ui::CreateControl(Handle(), "BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                             {480, 600, 1140, 390}, IDOK);
+  cmdCancel_ = ui::CreateControl(Handle(), "BUTTON", "Cancel",
+                                 WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON,
+                                 {2040, 600, 1140, 390}, IDCANCEL);
+
+  RemoveMenuItems({false, false, false, false, false, true, true});
+
+  cmdGet_Value("Cancel");
+  switch (store::CancelButtonOnLoginOpening(IniValue)) {
+    case store::ButtonAction::Disable:
+      EnableWindow(cmdCancel_, FALSE);
+      break;
+    case store::ButtonAction::Enable:
+      EnableWindow(cmdCancel_, TRUE);
+      break;
+    case store::ButtonAction::Keep:
+      break;
+  }
+}
+
+void Login::RemoveMenuItems(const std::array<bool, 7>& flags) {
+  HMENU menu = GetSystemMenu(Handle(), FALSE);
+  for (int position = 6; position >= 0; --position) {
+    if (flags[static_cast<std::size_t>(position)]) DeleteMenu(menu, position, MF_BYPOSITION);
+  }
+}
+
+void Login::cmdOK_Click() {
+  std::optional<std::string> stored = store::LoadStoredPassword();
+  std::string typed = TextOf(txtPassword_);
+  // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
+  const bool right = stored && *stored == typed;
+  store::Wipe(typed);
+  if (stored) store::Wipe(*stored);
+  if (right) {
+    Unlock();
+  } else {
+    RefuseAttempt();
+  }
+}
+
+void Login::Unlock() {
+  flow_.CloseSettings();
+  flow_.Screen().Close();
+  Close();  // refused, which does not matter: the program ends two steps later
+  winapi::SetSystemKeys(true);
+  winapi::EnableTaskbar(true);
+  flow_.EndProgram(0);
+}
+
+void Login::RefuseAttempt() {
+  SetWindowTextA(Handle(), kFailureCaption);
+  SetFocus(txtPassword_);
+  SendSelectAllKeys();
+  winapi::AppendToFile(kFailedAttemptLog, winapi::LogTimestamp(winapi::LocalNow()) + "\r\n");
+}
+
+void Login::cmdCancel_Click() {
+  if (!IsWindowEnabled(cmdCancel_)) return;
+  Hide();
+  LockScreen& screen = flow_.Screen();
+  screen.Show();
+  screen.ClearSurface();
+  cmdGet_Value("Cursor");
+  ApplyCursorAction(store::CursorOnLoginCancel(IniValue));
+}
+
+std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return std::nullopt;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      cmdOK_Click();
+      return 0;
+    case IDCANCEL:
+      cmdCancel_Click();
+      return 0;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace mv::lock

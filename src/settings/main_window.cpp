@@ -50,6 +50,10 @@ void MainWindow::cmdOK_Click() {
 
 void MainWindow::cmdCancel_Click() { Close(); }
 
+void MainWindow::OnCloseRequest() {
+  if (!flow_.LockScreenOpen()) Close();
+}
+
 bool MainWindow::OnClosing() {
   Close();  // already closing: nothing
   flow_.CloseLockWindows();

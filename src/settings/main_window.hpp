@@ -22,6 +22,9 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
   void OnOpen() override;
   // Closes all three windows and never refuses.
   bool OnClosing() override;
+  // While the lock screen is up, a request to close the hidden dialog would end the lock from
+  // outside: it is ignored.
+  void OnCloseRequest() override;
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -8,6 +8,7 @@ class SettingsFlow {
   // Closes the lock screen and the unlock dialog (the dialog closes itself).
   virtual void CloseLockWindows() = 0;
   virtual void ShowLockScreen() = 0;
+  virtual bool LockScreenOpen() = 0;
 
  protected:
   ~SettingsFlow() = default;

@@ -1,0 +1,41 @@
+#pragma once
+// The persistent drawing surface of a window: an off-screen image that lines, pictures and screen
+// copies go into and that the window shows; it survives every repaint.
+#include <windows.h>
+
+namespace mv::ui {
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface();
+
+  // A black image of the given size in pixels (the old content is dropped).
+  bool Resize(int width, int height);
+  HDC Dc() const { return dc_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Drops every drawing: back to black with the background picture, if any, on it.
+  void Clear();
+  // The picture under the drawings, at its natural size from the top-left corner; a clear keeps
+  // it. Null removes it. The surface does not own the bitmap.
+  void SetBackground(HBITMAP picture);
+
+  // Copies the part of the image under the paint rectangle to the window's device context.
+  void Paint(HDC target, const RECT& area) const;
+
+ private:
+  void Release();
+  void PaintBackground();
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  HBITMAP background_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace mv::ui

@@ -1,0 +1,21 @@
+#pragma once
+// The two logs in the current directory: the failed-attempt log and the task log.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace mv::winapi {
+
+// The local time now; tests put a fixed clock here.
+SYSTEMTIME LocalNow();
+void SetClockForTesting(std::function<SYSTEMTIME()> clock);
+
+// The regional short date, a blank and the long time; the date alone at exactly midnight.
+std::string LogTimestamp(const SYSTEMTIME& time);
+
+// Appends the bytes to the file (created when missing). False when it could not be opened or
+// written whole.
+bool AppendToFile(const char* name, const std::string& bytes);
+
+}  // namespace mv::winapi
