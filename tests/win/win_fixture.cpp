@@ -7,6 +7,7 @@
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "ui/window.hpp"
+#include "winapi/system_lock.hpp"
 
 namespace mv::testing {
 namespace {
@@ -41,9 +42,16 @@ void RemoveTree(const std::string& folder) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// Whatever a test locked, the next one starts with the system unlocked.
+void ReleaseSystemLock() {
+  winapi::SetSystemKeys(true);
+  winapi::EnableTaskbar(true);
+}
+
 }  // namespace
 
 void WinTest::SetUp() {
+  ReleaseSystemLock();
   folder_ = MakeTempFolder("mvp");
   currentDir_ = MakeTempFolder("mvc");
   char cwd[MAX_PATH];
@@ -63,6 +71,7 @@ void WinTest::TearDown() {
   SetCurrentDirectoryA(oldCurrentDir_.c_str());
   RemoveTree(folder_);
   RemoveTree(currentDir_);
+  ReleaseSystemLock();
 }
 
 std::string WinTest::Path(const std::string& name) const { return folder_ + "\\" + name; }

@@ -1,0 +1,174 @@
+#include "styles/vortex_math.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "store/number.hpp"
+
+namespace mv::styles {
+namespace {
+
+using Limits = std::numeric_limits<std::int32_t>;
+
+// The 32-bit x87 build may keep intermediates in 80-bit registers even across assignments;
+// storing through a volatile double gives each step the double rounding its rule is written in.
+double Store(double value) {
+  volatile double stored = value;
+  return stored;
+}
+
+std::int32_t Saturate(std::int64_t value) {
+  if (value < Limits::min()) return Limits::min();
+  if (value > Limits::max()) return Limits::max();
+  return static_cast<std::int32_t>(value);
+}
+
+// Rounded half to even; values past the 32-bit range stick at its ends instead of wrapping.
+std::int32_t RoundToInt32(double value) {
+  const double rounded = store::RoundHalfEven(value);
+  if (std::isnan(rounded)) return 0;
+  if (rounded <= static_cast<double>(Limits::min())) return Limits::min();
+  if (rounded >= static_cast<double>(Limits::max())) return Limits::max();
+  return static_cast<std::int32_t>(rounded);
+}
+
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  std::int64_t quotient = value / divisor;
+  if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
+  return quotient;
+}
+
+// R x (max - min - 1) + min, rounded: a point in [min, max - 1].
+std::int32_t SpawnCoordinate(float random, std::int32_t min, std::int32_t max) {
+  const auto span = static_cast<double>(static_cast<std::int64_t>(max) - min - 1);
+  return RoundToInt32(Store(Store(static_cast<double>(random) * span) + min));
+}
+
+// One axis of a step: a fifth of the distance (rounded down) times the speed, away from the
+// centre; a point on the centre takes the subtracting side.
+std::int32_t StepAway(std::int32_t position, std::int32_t centre, float speed) {
+  const std::int64_t distance = std::llabs(static_cast<std::int64_t>(centre) - position);
+  const double step = Store(static_cast<double>(speed) * static_cast<double>(distance / 5));
+  return RoundToInt32(Store(position > centre ? position + step : position - step));
+}
+
+// The square root of n rounded to the nearest integer, exactly: k when k*k - k < n <= k*k + k.
+std::uint64_t RoundedSqrt(std::uint64_t n) {
+  auto k = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (k * k > n) --k;
+  while ((k + 1) * (k + 1) <= n) ++k;
+  return n - k * k > k ? k + 1 : k;
+}
+
+}  // namespace
+
+Rgb LevelColour(int level) { return {0, static_cast<std::uint8_t>(25 * level), 0}; }
+
+float UnitFloat(std::uint32_t bits) {
+  return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
+}
+
+void Vortex::SetCentre(std::int32_t x, std::int32_t y, const VortexGeometry& geometry) {
+  state_.CentreX = x;
+  state_.CentreY = y;
+  const std::int64_t halfWidth = FloorDiv(geometry.OuterWidth, 10);
+  const std::int64_t halfHeight = FloorDiv(geometry.OuterHeight, 10);
+  state_.MinX = Saturate(x - halfWidth);
+  state_.MaxX = Saturate(x + halfWidth);
+  state_.MinY = Saturate(y - halfHeight);
+  state_.MaxY = Saturate(y + halfHeight);
+  const std::int32_t side = geometry.AreaWidth < geometry.AreaHeight ? geometry.AreaWidth
+                                                                      : geometry.AreaHeight;
+  state_.Radius = Saturate(FloorDiv(side, 2));
+}
+
+std::int16_t Vortex::Level(std::int32_t x, std::int32_t y) const {
+  if (state_.Radius <= 0) return 10;
+  const std::int64_t a = std::llabs(static_cast<std::int64_t>(state_.CentreX) - x);
+  const std::int64_t b = std::llabs(static_cast<std::int64_t>(state_.CentreY) - y);
+  // Past 2^31 on an axis the point is farther than any 32-bit radius; below it the sum of the
+  // squares fits 64 bits.
+  constexpr std::int64_t kFar = std::int64_t{1} << 31;
+  if (a >= kFar || b >= kFar) return 10;
+  const std::uint64_t distance = RoundedSqrt(static_cast<std::uint64_t>(a * a + b * b));
+  const double level =
+      std::floor(Store(Store(static_cast<double>(distance) / state_.Radius) * 10.0));
+  if (level < 1.0) return 1;
+  if (level > 10.0) return 10;
+  return static_cast<std::int16_t>(level);
+}
+
+void Vortex::Spawn(Particle& particle) {
+  particle.X1 = SpawnCoordinate(random_(), state_.MinX, state_.MaxX);
+  particle.Y1 = SpawnCoordinate(random_(), state_.MinY, state_.MaxY);
+  particle.X2 = particle.X1;
+  particle.Y2 = particle.Y1;
+}
+
+void Vortex::Init() {
+  for (Particle& particle : particles_) {
+    Spawn(particle);
+    particle.Speed = static_cast<float>(Store(static_cast<double>(random_()) + 0.1));
+  }
+}
+
+void Vortex::Frame(std::int32_t width, std::int32_t height, const LineDrawer& draw) {
+  for (Particle& p : particles_) {
+    const float x2 = static_cast<float>(p.X2);
+    const float y2 = static_cast<float>(p.Y2);
+    draw({static_cast<float>(p.X1), static_cast<float>(p.Y1), x2, y2, 0, LevelColour(0)});
+    // The test is on the current point, so a particle that has just left is drawn once more
+    // (clipped) and born again on the next frame.
+    if (p.X2 >= 0 && p.X2 <= width && p.Y2 >= 0 && p.Y2 <= height) {
+      const std::int32_t newX = StepAway(p.X2, state_.CentreX, p.Speed);
+      const std::int32_t newY = StepAway(p.Y2, state_.CentreY, p.Speed);
+      const int level = Level(p.X2, p.Y2);
+      draw({x2, y2, static_cast<float>(newX), static_cast<float>(newY), level,
+            LevelColour(level)});
+      p.X1 = p.X2;
+      p.Y1 = p.Y2;
+      p.X2 = newX;
+      p.Y2 = newY;
+    } else {
+      Spawn(p);
+    }
+  }
+}
+
+namespace {
+
+std::uint32_t ProgramSeed() {
+  std::uint32_t seed =
+      static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    seed ^= std::random_device{}();
+  } catch (...) {
+    // No entropy source: the clock alone is enough to vary the pattern.
+  }
+  return seed;
+}
+
+}  // namespace
+
+Vortex& ProgramVortex() {
+  static Vortex vortex{UnitRandom(ProgramSeed())};
+  return vortex;
+}
+
+void ResetProgramVortex(RandomSource random) { ProgramVortex() = Vortex(std::move(random)); }
+
+void SetVortexCentre(std::int32_t X, std::int32_t Y, const VortexGeometry& geometry) {
+  ProgramVortex().SetCentre(X, Y, geometry);
+}
+
+std::int16_t VortexLevel(std::int32_t X, std::int32_t Y) { return ProgramVortex().Level(X, Y); }
+
+void InitVortex() { ProgramVortex().Init(); }
+
+void VortexFrame(std::int32_t width, std::int32_t height, const LineDrawer& draw) {
+  ProgramVortex().Frame(width, height, draw);
+}
+
+}  // namespace mv::styles

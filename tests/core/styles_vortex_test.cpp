@@ -1,0 +1,357 @@
+// The vortex: spawn box and radius, brightness levels, the frame step and its lines, respawning.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "styles/vortex_math.hpp"
+
+namespace mv::styles {
+namespace {
+
+constexpr std::int32_t kWidth = 15360;  // 1024 x 768 at 15 twips per pixel
+constexpr std::int32_t kHeight = 11520;
+constexpr VortexGeometry kScreen{kWidth, kHeight, kWidth, kHeight};
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+const float kBelowOne = std::nextafter(1.0f, 0.0f);
+
+// A vortex fed from a script of random numbers, recording the lines it draws.
+class VortexTest : public ::testing::Test {
+ protected:
+  float NextRandom() {
+    if (drawn_ >= randoms_.size()) {
+      ADD_FAILURE() << "random number " << drawn_ + 1 << " drawn beyond the script";
+      return 0.0f;
+    }
+    return randoms_[drawn_++];
+  }
+
+  void Frame(std::int32_t width = kWidth, std::int32_t height = kHeight) {
+    lines_.clear();
+    vortex_.Frame(width, height, [this](const VortexLine& line) { lines_.push_back(line); });
+  }
+
+  Particle& First() { return vortex_.Particles()[0]; }
+
+  std::vector<float> randoms_;
+  std::size_t drawn_ = 0;
+  std::vector<VortexLine> lines_;
+  Vortex vortex_{[this] { return NextRandom(); }};
+};
+
+void ExpectLine(const VortexLine& line, float x1, float y1, float x2, float y2, int level) {
+  EXPECT_EQ(line.X1, x1);
+  EXPECT_EQ(line.Y1, y1);
+  EXPECT_EQ(line.X2, x2);
+  EXPECT_EQ(line.Y2, y2);
+  EXPECT_EQ(line.Level, level);
+  EXPECT_EQ(line.Colour, (Rgb{0, static_cast<std::uint8_t>(25 * level), 0}));
+}
+
+// The particle's current point.
+void ExpectAt(const Particle& p, std::int32_t x, std::int32_t y) {
+  EXPECT_EQ(p.X2, x);
+  EXPECT_EQ(p.Y2, y);
+}
+
+TEST(VortexCentre, SpawnBoxFollowsTheOuterSizeAndRadiusTheDrawingArea) {
+  struct Case {
+    VortexGeometry geometry;
+    std::int32_t x, y;
+    VortexState state;  // centre, MinX, MaxX, MinY, MaxY, Radius
+  };
+  const Case cases[] = {
+      {kScreen, 7680, 5760, {7680, 5760, 6144, 9216, 4608, 6912, 5760}},
+      {{kWidth, kHeight, 15000, 11001}, 0, 0, {0, 0, -1536, 1536, -1152, 1152, 5500}},
+      {{11529, 15369, 11521, 15360}, 100, -100, {100, -100, -1052, 1252, -1636, 1436, 5760}},
+      {{9, 9, 1, 1}, 3, 4, {3, 4, 3, 3, 4, 4, 0}},
+      // The box sticks at the ends of the 32-bit range.
+      {kScreen, kMax32, kMin32,
+       {kMax32, kMin32, kMax32 - 1536, kMax32, kMin32, kMin32 + 1152, 5760}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Vortex vortex{[] { return 0.0f; }};
+    vortex.SetCentre(c.x, c.y, c.geometry);
+    const VortexState& s = vortex.State();
+    EXPECT_EQ(s.CentreX, c.state.CentreX);
+    EXPECT_EQ(s.CentreY, c.state.CentreY);
+    EXPECT_EQ(s.MinX, c.state.MinX);
+    EXPECT_EQ(s.MaxX, c.state.MaxX);
+    EXPECT_EQ(s.MinY, c.state.MinY);
+    EXPECT_EQ(s.MaxY, c.state.MaxY);
+    EXPECT_EQ(s.Radius, c.state.Radius);
+  }
+}
+
+TEST_F(VortexTest, InitPlacesParticlesInTheSpawnBoxDrawingXThenYThenSpeed) {
+  vortex_.SetCentre(7680, 5760, kScreen);
+  randoms_ = {0.0f, 0.0f, 0.0f, kBelowOne, kBelowOne, kBelowOne, 0.0f, kBelowOne, 0.25f};
+  randoms_.resize(3 * kParticleCount, 0.5f);
+  vortex_.Init();
+  EXPECT_EQ(drawn_, randoms_.size());
+
+  const auto& p = vortex_.Particles();
+  ExpectAt(p[0], 6144, 4608);
+  EXPECT_EQ(p[0].Speed, 0.1f);
+  ExpectAt(p[1], 9215, 6911);
+  EXPECT_GE(p[1].Speed, 1.09f);
+  EXPECT_LT(p[1].Speed, 1.1f);
+  ExpectAt(p[2], 6144, 6911);
+  EXPECT_EQ(p[2].Speed, 0.35f);
+  // 0.5 x 3071 + 6144 = 7679.5 and 0.5 x 2303 + 4608 = 5759.5: ties to even.
+  ExpectAt(p[3], 7680, 5760);
+  for (const Particle& particle : p) {
+    EXPECT_EQ(particle.X1, particle.X2);
+    EXPECT_EQ(particle.Y1, particle.Y2);
+  }
+}
+
+TEST_F(VortexTest, LevelRisesWithEachTenthOfTheRadius) {
+  vortex_.SetCentre(7680, 5760, kScreen);  // Radius 5760
+  struct Case {
+    std::int32_t dx, dy;
+    int level;
+  };
+  std::vector<Case> cases = {
+      {0, 0, 1},     {1151, 0, 1},   {0, -1151, 1},  {1152, 0, 2},    {-1152, 0, 2},
+      {0, 1152, 2},  {814, 814, 1},  {815, 815, 2},  {5759, 0, 9},    {5760, 0, 10},
+      {0, -5760, 10}, {3456, 4608, 10}, {100000, 0, 10},
+      {1151, 34, 2},  // root 1151.502 rounds up onto the boundary
+  };
+  // Each boundary k x 576 for k = 2 to 10, and the twip before it.
+  for (int k = 2; k <= 10; ++k) {
+    cases.push_back({576 * k, 0, k});
+    cases.push_back({576 * k - 1, 0, k - 1});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(vortex_.Level(7680 + c.dx, 5760 + c.dy), c.level) << c.dx << ", " << c.dy;
+  }
+}
+
+TEST(VortexLevel, SquaresOfLargeDistancesDoNotOverflow) {
+  Vortex vortex{[] { return 0.0f; }};
+  vortex.SetCentre(0, 0, {0, 0, 200000, 200000});  // Radius 100000
+  EXPECT_EQ(vortex.Level(30000, 40000), 5);  // 30000^2 + 40000^2 passes 2^31
+  EXPECT_EQ(vortex.Level(-30000, -40000), 5);
+  EXPECT_EQ(vortex.Level(46341, 0), 4);
+  EXPECT_EQ(vortex.Level(60000, 80000), 10);
+  EXPECT_EQ(vortex.Level(kMax32, kMax32), 10);
+  EXPECT_EQ(vortex.Level(kMin32, kMin32), 10);
+
+  vortex.SetCentre(0, 0, {0, 0, kMax32, kMax32});  // Radius 1073741823
+  EXPECT_EQ(vortex.Level(600000000, 800000000), 9);  // the root of 10^18
+  vortex.SetCentre(kMax32, kMax32, {0, 0, kMax32, kMax32});
+  EXPECT_EQ(vortex.Level(kMin32, kMin32), 10);
+}
+
+TEST_F(VortexTest, ZeroRadiusGivesFullBrightnessEverywhere) {
+  for (auto [x, y] : {std::pair{0, 0}, {0, -1}, {5, 3}, {kMin32, kMax32}}) {
+    EXPECT_EQ(vortex_.Level(x, y), 10) << x << ", " << y;
+  }
+  vortex_.SetCentre(0, 0, {10, 10, 1, 1});
+  ASSERT_EQ(vortex_.State().Radius, 0);
+  EXPECT_EQ(vortex_.Level(0, 0), 10);
+  EXPECT_EQ(vortex_.Level(1, 1), 10);
+}
+
+// One frame of a lone particle around a centre, on both axes in turn.
+TEST(VortexStep, MovesAwayFromTheCentreByAFifthOfTheDistanceTimesTheSpeed) {
+  struct Case {
+    std::int32_t centre, position;
+    float speed;
+    std::int32_t moved;
+  };
+  const Case cases[] = {
+      {7680, 8000, 0.5f, 8032},  // a fifth of 320 is 64, halved
+      {7680, 7000, 0.5f, 6932},
+      {0, 100, 0.625f, 112},     // 112.5 ties to even
+      {0, 101, 0.625f, 114},     // 113.5
+      {200, 100, 0.625f, 88},    // 87.5
+      {200, 99, 0.625f, 86},     // 101 / 5 rounds down to 20; 86.5
+      {7680, 7680, 1.0f, 7680},  // on the centre: the subtracting side, a step of 0
+      {7680, 7684, 1.09f, 7684},  // under 5 twips: no move
+      {7680, 7676, 1.09f, 7676},
+      {7680, 7685, 1.0f, 7686},
+      {7680, 7689, 1.0f, 7690},
+      {7680, 0, 0.1f, -154},     // 0.1 x 1536 = 153.6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.position << " around " << c.centre);
+    for (bool alongX : {true, false}) {
+      Vortex vortex{[] {
+        ADD_FAILURE() << "no random number expected";
+        return 0.0f;
+      }};
+      vortex.SetCentre(alongX ? c.centre : 5, alongX ? 5 : c.centre, kScreen);
+      Particle& p = vortex.Particles()[0];
+      p.X2 = alongX ? c.position : 5;
+      p.Y2 = alongX ? 5 : c.position;
+      p.Speed = c.speed;
+      vortex.Frame(kWidth, kHeight, [](const VortexLine&) {});
+      EXPECT_EQ(alongX ? p.X2 : p.Y2, c.moved);
+      EXPECT_EQ(alongX ? p.Y2 : p.X2, 5);
+      EXPECT_EQ(alongX ? p.X1 : p.Y1, c.position);
+    }
+  }
+}
+
+TEST_F(VortexTest, EachParticleInOrderIsErasedThenDrawn) {
+  vortex_.SetCentre(7680, 5760, kScreen);
+  auto& particles = vortex_.Particles();
+  for (int i = 0; i < kParticleCount; ++i) {
+    particles[i] = {7000 + i, 5000 + i, 7680 + 80 * i, 5760, 0.5f};
+  }
+  Frame();
+  ASSERT_EQ(lines_.size(), 2u * kParticleCount);
+  for (int i = 0; i < kParticleCount; ++i) {
+    SCOPED_TRACE(i);
+    const float x2 = static_cast<float>(7680 + 80 * i);
+    const int level = vortex_.Level(7680 + 80 * i, 5760);
+    ExpectLine(lines_[2 * i], 7000.0f + i, 5000.0f + i, x2, 5760.0f, 0);
+    ExpectLine(lines_[2 * i + 1], x2, 5760.0f, static_cast<float>(particles[i].X2), 5760.0f,
+               level);
+    EXPECT_EQ(particles[i].X1, 7680 + 80 * i);
+  }
+  // Distances 0 to 5920 pass through all ten levels.
+  EXPECT_EQ(lines_[1].Level, 1);
+  EXPECT_EQ(lines_[2 * 15 + 1].Level, 2);   // 1200
+  EXPECT_EQ(lines_[2 * 71 + 1].Level, 9);   // 5680
+  EXPECT_EQ(lines_[2 * 72 + 1].Level, 10);  // 5760
+  EXPECT_EQ(particles[10].X2, 7680 + 800 + 80);
+}
+
+TEST_F(VortexTest, ParticleNearTheCentreStaysAsADotOfLevelOne) {
+  vortex_.SetCentre(7680, 5760, kScreen);
+  First() = {7000, 5000, 7684, 5756, 1.09f};
+  Frame();
+  ExpectLine(lines_[0], 7000, 5000, 7684, 5756, 0);
+  ExpectLine(lines_[1], 7684, 5756, 7684, 5756, 1);
+  Frame();
+  ExpectLine(lines_[0], 7684, 5756, 7684, 5756, 0);
+  ExpectLine(lines_[1], 7684, 5756, 7684, 5756, 1);
+  ExpectAt(First(), 7684, 5756);
+}
+
+TEST_F(VortexTest, BoundsAreTestedOnTheCurrentPointAndOutsideIsRespawnedUndrawn) {
+  struct Case {
+    std::int32_t x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {kWidth, 5760, true}, {7680, kHeight, true}, {0, 0, true},     {kWidth, kHeight, true},
+      {kWidth + 1, 5760, false}, {7680, kHeight + 1, false}, {-1, 5760, false},
+      {7680, -1, false},    {kMin32, kMax32, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    vortex_.Particles() = {};
+    vortex_.SetCentre(7680, 5760, kScreen);
+    First() = {100, 200, c.x, c.y, 0.7f};
+    randoms_ = {0.0f, kBelowOne};
+    drawn_ = 0;
+    Frame();
+    ExpectLine(lines_[0], 100, 200, static_cast<float>(c.x), static_cast<float>(c.y), 0);
+    if (c.inside) {
+      EXPECT_EQ(drawn_, 0u);
+      ASSERT_EQ(lines_.size(), 2u * kParticleCount);
+      EXPECT_EQ(lines_[1].X1, static_cast<float>(c.x));
+      EXPECT_EQ(lines_[1].Y1, static_cast<float>(c.y));
+      EXPECT_GT(lines_[1].Level, 0);
+      EXPECT_EQ(First().X1, c.x);
+      EXPECT_EQ(First().Y1, c.y);
+    } else {
+      EXPECT_EQ(drawn_, 2u);
+      ASSERT_EQ(lines_.size(), 2u * kParticleCount - 1);
+      ExpectLine(lines_[1], 0, 0, 0, 0, 0);  // the next particle's erase
+      EXPECT_EQ(First().X1, 6144);
+      EXPECT_EQ(First().Y1, 6911);
+      ExpectAt(First(), 6144, 6911);
+    }
+    EXPECT_EQ(First().Speed, 0.7f);
+  }
+}
+
+TEST_F(VortexTest, BeforeThePointerMovesTheBoxIsCollapsedOnTheOrigin) {
+  // 0.25 gives 0, 0.5 gives -0.5 which ties to 0, 0.75 and above give -1.
+  randoms_ = {0.25f, 0.75f, 0.1f, 0.5f, 0.5f, 0.1f, kBelowOne, 0.0f, 0.1f};
+  randoms_.resize(3 * kParticleCount, 0.25f);
+  vortex_.Init();
+  const auto& p = vortex_.Particles();
+  ExpectAt(p[0], 0, -1);
+  ExpectAt(p[1], 0, 0);
+  ExpectAt(p[2], -1, 0);
+
+  randoms_.insert(randoms_.end(), {0.25f, 0.25f, 0.75f, 0.75f});
+  Frame();
+  EXPECT_EQ(drawn_, randoms_.size());
+  // 73 dots at the origin at full brightness (Radius 0), 2 particles born again undrawn.
+  ASSERT_EQ(lines_.size(), 75u + 73u);
+  ExpectLine(lines_[0], 0, -1, 0, -1, 0);
+  ExpectLine(lines_[1], 0, 0, 0, 0, 0);
+  ExpectLine(lines_[2], 0, 0, 0, 0, 10);
+  ExpectLine(lines_[3], -1, 0, -1, 0, 0);
+  ExpectLine(lines_[4], 0, 0, 0, 0, 0);
+  ExpectAt(p[0], 0, 0);
+  ExpectAt(p[2], -1, -1);
+}
+
+TEST(VortexColours, BlackForTheEraseAndGreenForEachLevel) {
+  EXPECT_EQ(LevelColour(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(LevelColour(1), (Rgb{0, 25, 0}));
+  EXPECT_EQ(LevelColour(2), (Rgb{0, 50, 0}));
+  EXPECT_EQ(LevelColour(10), (Rgb{0, 250, 0}));
+}
+
+TEST(VortexRandom, UnitFloatsStayBelowOne) {
+  EXPECT_EQ(UnitFloat(0), 0.0f);
+  EXPECT_EQ(UnitFloat(0xFFu), 0.0f);
+  EXPECT_EQ(UnitFloat(0x80000000u), 0.5f);
+  EXPECT_EQ(UnitFloat(0xFFFFFFFFu), kBelowOne);
+
+  UnitRandom a(7), b(7);
+  float low = 1.0f, high = 0.0f;
+  for (int i = 0; i < 100000; ++i) {
+    const float value = a();
+    ASSERT_EQ(value, b());
+    ASSERT_GE(value, 0.0f);
+    ASSERT_LT(value, 1.0f);
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  EXPECT_LT(low, 0.001f);
+  EXPECT_GT(high, 0.999f);
+}
+
+TEST(ProgramVortex, RoutinesShareOneStateThatTestsCanReset) {
+  int drawn = 0;
+  ResetProgramVortex([&drawn] {
+    ++drawn;
+    return 0.5f;
+  });
+  EXPECT_EQ(ProgramVortex().State().Radius, 0);
+  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 0);
+
+  SetVortexCentre(7680, 5760, kScreen);
+  EXPECT_EQ(ProgramVortex().State().MinX, 6144);
+  EXPECT_EQ(VortexLevel(7680 + 1152, 5760), 2);
+  InitVortex();
+  EXPECT_EQ(drawn, 3 * kParticleCount);
+  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 7680);
+  int lines = 0;
+  VortexFrame(kWidth, kHeight, [&lines](const VortexLine&) { ++lines; });
+  EXPECT_EQ(lines, 2 * kParticleCount);
+
+  ResetProgramVortex(UnitRandom(1));  // nothing left pointing at this test's counter
+  EXPECT_EQ(ProgramVortex().State().CentreX, 0);
+  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 0);
+}
+
+}  // namespace
+}  // namespace mv::styles

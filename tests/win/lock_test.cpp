@@ -1,0 +1,414 @@
+// The lock screen's activation sequence and the unlock dialog, with the real windows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/flow.hpp"
+#include "store/password_file.hpp"
+#include "win_fixture.hpp"
+#include "winapi/log_file.hpp"
+#include "winapi/system_lock.hpp"
+
+namespace mv::testing {
+namespace {
+
+// The system's cursor display count, left as it was.
+int CursorCount() {
+  ShowCursor(FALSE);
+  return ShowCursor(TRUE);
+}
+
+bool ScreenSaverRunning() {
+  BOOL running = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  return running != FALSE;
+}
+
+bool TaskbarEnabled() {
+  HWND tray = FindWindowA("Shell_traywnd", "");
+  return tray && IsWindowEnabled(tray);
+}
+
+std::string TextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+class LockTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    ASSERT_EQ(store::SaveStoredPassword("right"), store::SaveResult::Saved);
+    winapi::SetClockForTesting([] {
+      SYSTEMTIME t{};
+      t.wYear = 2026, t.wMonth = 12, t.wDay = 22, t.wHour = 13, t.wMinute = 5, t.wSecond = 9;
+      return t;
+    });
+  }
+  void TearDown() override {
+    winapi::SetClockForTesting(nullptr);
+    WinTest::TearDown();
+  }
+
+  // Shows the lock screen as the settings dialog's OK does, and lets its activation run.
+  void Lock() {
+    app::LockScreen().Show();
+    Pump();
+  }
+  // A key that produces a character, pressed on the lock screen.
+  void PressKey(char c = 'x') {
+    SendMessageA(app::LockScreen().Handle(), WM_CHAR, static_cast<WPARAM>(c), 0);
+    Pump();
+  }
+  void Type(const std::string& text) { SetWindowTextA(app::Login().txtPassword(), text.c_str()); }
+  std::string FailedAttempts() const {
+    std::ifstream in(currentDir_ + "\\incorrect.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::optional<std::string> TaskLog() const {
+    std::ifstream in(currentDir_ + "\\tasklog.txt", std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// --- the activation sequence -------------------------------------------------------------------
+
+struct ActivationCase {
+  const char* name;
+  const char* key;
+  std::optional<std::string> value;  // nullopt: key missing
+  int expected;  // see each test
+};
+
+class SysLockActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(SysLockActivation, TurnsTheSystemLockOnOrLeavesIt) {
+  if (GetParam().value) WriteSetting("SysLock", *GetParam().value);
+  Lock();
+  EXPECT_EQ(ScreenSaverRunning(), GetParam().expected == 1);
+  EXPECT_EQ(TaskbarEnabled(), GetParam().expected == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SysLockActivation,
+                         ::testing::Values(ActivationCase{"Zero", "SysLock", "0", 0},
+                                           ActivationCase{"One", "SysLock", "1", 1},
+                                           ActivationCase{"Seven", "SysLock", "7", 0},
+                                           ActivationCase{"Letters", "SysLock", "on", 1},
+                                           ActivationCase{"Missing", "SysLock", std::nullopt, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class TaskLogActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
+
+// expected: 1 logs at once with the timer on; 0 leaves the log unwritten with the timer off.
+TEST_P(TaskLogActivation, LogsNowAndStartsTheTimerOrStopsIt) {
+  if (GetParam().value) WriteSetting("TaskLog", *GetParam().value);
+  Lock();
+  EXPECT_EQ(TaskLog().has_value(), GetParam().expected == 1);
+  EXPECT_EQ(app::LockScreen().tmrTask.Enabled(), GetParam().expected == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TaskLogActivation,
+                         ::testing::Values(ActivationCase{"Zero", "TaskLog", "0", 0},
+                                           ActivationCase{"One", "TaskLog", "1", 1},
+                                           ActivationCase{"OneWithLeadingZero", "TaskLog", "01", 1},
+                                           ActivationCase{"Seven", "TaskLog", "7", 0},
+                                           ActivationCase{"Letters", "TaskLog", "yes", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockTest, OtherTaskLogNumberKeepsTheTimerAsItWas) {
+  WriteSetting("TaskLog", "1");
+  Lock();
+  WriteSetting("TaskLog", "7");
+  PressKey();
+  app::Login().cmdCancel_Click();  // disabled: nothing happens
+  EnableWindow(app::Login().cmdCancel(), TRUE);
+  app::Login().cmdCancel_Click();
+  Pump();
+  EXPECT_TRUE(app::LockScreen().tmrTask.Enabled());
+}
+
+class CursorActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
+
+// expected: the change of the cursor display count.
+TEST_P(CursorActivation, HidesOrShowsThePointer) {
+  if (GetParam().value) WriteSetting("Cursor", *GetParam().value);
+  const int before = CursorCount();
+  Lock();
+  EXPECT_EQ(CursorCount() - before, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CursorActivation,
+                         ::testing::Values(ActivationCase{"Zero", "Cursor", "0", -1},
+                                           ActivationCase{"One", "Cursor", "1", 1},
+                                           ActivationCase{"Seven", "Cursor", "7", 0},
+                                           ActivationCase{"Letters", "Cursor", "no", -1},
+                                           ActivationCase{"Missing", "Cursor", std::nullopt, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StyleActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
+
+// expected: 1 when the vortex's frame timer runs.
+TEST_P(StyleActivation, OnlyTheVortexStartsTheFrameTimer) {
+  if (GetParam().value) WriteSetting("Style", *GetParam().value);
+  Lock();
+  EXPECT_EQ(app::LockScreen().tmrScrnSvr.Enabled(), GetParam().expected == 1);
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StyleActivation,
+                         ::testing::Values(ActivationCase{"Zero", "Style", "0", 0},
+                                           ActivationCase{"One", "Style", "1", 0},
+                                           ActivationCase{"Two", "Style", "2", 0},
+                                           ActivationCase{"Five", "Style", "5", 1},
+                                           ActivationCase{"Seven", "Style", "7", 0},
+                                           ActivationCase{"Letters", "Style", "abc", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
+  const auto stored = ReadFile("vantor.dat");
+  Lock();
+  EXPECT_EQ(ReadFile("vantor.dat"), stored);
+
+  DeleteFileA(Path("vantor.dat").c_str());
+  app::LockScreen().Close();
+  Lock();
+  EXPECT_EQ(ReadFile("vantor.dat"), std::string());
+}
+
+TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
+  Lock();
+  bool onTop = false;
+  app::LockScreen().AlwaysOnTop(app::Login(), onTop);
+  EXPECT_TRUE(onTop);
+  ASSERT_TRUE(app::Login().IsOpen());  // opened by the call
+  EXPECT_TRUE(GetWindowLongPtrA(app::Login().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+// --- refusing to go away -----------------------------------------------------------------------
+
+TEST_F(LockTest, LockScreenRefusesEveryCloseOrMinimiseFromOutside) {
+  Lock();
+  HWND screen = app::LockScreen().Handle();
+  SendMessageA(screen, WM_CLOSE, 0, 0);
+  SendMessageA(screen, WM_SYSCOMMAND, SC_CLOSE, 0);
+  SendMessageA(screen, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_EQ(SendMessageA(screen, WM_QUERYENDSESSION, 0, 0), FALSE);
+  Pump();
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_FALSE(IsIconic(screen));
+}
+
+TEST_F(LockTest, LoginRefusesToCloseAndLosesItsCloseEntry) {
+  Lock();
+  PressKey();
+  HWND login = app::Login().Handle();
+  SendMessageA(login, WM_CLOSE, 0, 0);
+  SendMessageA(login, WM_SYSCOMMAND, SC_CLOSE, 0);
+  app::Login().Close();
+  Pump();
+  EXPECT_TRUE(app::Login().IsVisible());
+  EXPECT_EQ(GetMenuState(GetSystemMenu(login, FALSE), SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+// --- key press, OK and Cancel ------------------------------------------------------------------
+
+TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
+  Lock();
+  PressKey('q');
+  ASSERT_TRUE(app::Login().IsVisible());
+  EXPECT_EQ(TextOf(app::Login().Handle()), "Login");
+  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");  // the key itself is not typed
+  EXPECT_EQ(GetFocus(), app::Login().txtPassword());
+
+  Type("half typed");
+  PressKey('q');  // the dialog comes back emptied
+  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
+}
+
+struct CancelRule {
+  const char* name;
+  std::optional<std::string> value;
+  bool enabled;
+};
+
+class LoginCancelRule : public LockTest, public ::testing::WithParamInterface<CancelRule> {};
+
+TEST_P(LoginCancelRule, CancelSettingEnablesTheButtonAtOpening) {
+  if (GetParam().value) WriteSetting("Cancel", *GetParam().value);
+  Lock();
+  PressKey();
+  EXPECT_EQ(IsWindowEnabled(app::Login().cmdCancel()) != FALSE, GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LoginCancelRule,
+                         ::testing::Values(CancelRule{"Zero", "0", false}, CancelRule{"One", "1", true},
+                                           CancelRule{"Seven", "7", false},
+                                           CancelRule{"Letters", "abc", false},
+                                           CancelRule{"Missing", std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Comparison {
+  const char* name;
+  std::string stored;
+  std::string typed;
+  bool unlocks;
+};
+
+class PasswordComparison : public LockTest, public ::testing::WithParamInterface<Comparison> {};
+
+TEST_P(PasswordComparison, OnlyTheExactTextUnlocks) {
+  ASSERT_EQ(store::SaveStoredPassword(GetParam().stored), store::SaveResult::Saved);
+  Lock();
+  PressKey();
+  Type(GetParam().typed);
+  app::Login().cmdOK_Click();
+  Pump();
+  if (GetParam().unlocks) {
+    EXPECT_EQ(endedWith_, 0);
+    EXPECT_FALSE(app::LockScreen().IsOpen());
+    EXPECT_EQ(FailedAttempts(), "");
+  } else {
+    EXPECT_FALSE(endedWith_.has_value());
+    EXPECT_TRUE(app::LockScreen().IsVisible());
+    EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
+    EXPECT_EQ(FailedAttempts(), "12/22/2026 1:05:09 PM\r\n");
+  }
+}
+
+const std::string k60(60, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasswordComparison,
+    ::testing::Values(Comparison{"EmptyMatchesEmpty", "", "", true},
+                      Comparison{"EmptyRefusesText", "", "x", false},
+                      Comparison{"Exact", "Secret", "Secret", true},
+                      Comparison{"LetterCase", "Secret", "secret", false},
+                      Comparison{"TrailingBlank", "Secret", "Secret ", false},
+                      Comparison{"EmptyBoxRefused", "Secret", "", false},
+                      Comparison{"SixtyCharacters", k60, k60, true},
+                      Comparison{"SixtyMinusOne", k60, k60.substr(1), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
+  Lock();
+  PressKey();
+  Type("wrong");
+  app::Login().cmdOK_Click();
+  Pump();
+  HWND box = app::Login().txtPassword();
+  EXPECT_EQ(TextOf(box), "wrong");
+  EXPECT_EQ(GetFocus(), box);
+  DWORD start = 1, end = 0;
+  SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 5u);
+}
+
+TEST_F(LockTest, EveryFailedAttemptAddsOneDatedLineInTheCurrentDirectory) {
+  Lock();
+  PressKey();
+  for (int i = 0; i < 3; ++i) {
+    Type("nope");
+    app::Login().cmdOK_Click();
+  }
+  winapi::SetClockForTesting([] {
+    SYSTEMTIME midnight{};
+    midnight.wYear = 2026, midnight.wMonth = 12, midnight.wDay = 23;
+    return midnight;
+  });
+  app::Login().cmdOK_Click();
+  EXPECT_EQ(FailedAttempts(),
+            "12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n"
+            "12/23/2026\r\n");
+  EXPECT_FALSE(ReadFile("incorrect.txt").has_value());  // never in the program folder
+}
+
+TEST_F(LockTest, UnreadablePasswordFileNeverUnlocks) {
+  ASSERT_EQ(store::SaveStoredPassword(""), store::SaveResult::Saved);
+  Lock();
+  PressKey();
+  DeleteFileA(Path("vantor.dat").c_str());
+  CreateDirectoryA(Path("vantor.dat").c_str(), nullptr);  // in the way: cannot be read
+  Type("");
+  app::Login().cmdOK_Click();
+  Pump();
+  EXPECT_FALSE(endedWith_.has_value());
+  EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
+  EXPECT_EQ(FailedAttempts(), "12/22/2026 1:05:09 PM\r\n");
+  RemoveDirectoryA(Path("vantor.dat").c_str());
+}
+
+TEST_F(LockTest, RightPasswordClosesEverythingAndLiftsTheSystemLockWhateverSysLockHolds) {
+  WriteSetting("SysLock", "0");
+  app::Main().Open();  // shown: "Setup" is missing
+  app::Main().cmdOK_Click();
+  Pump();
+  winapi::SetSystemKeys(false);  // as another program might have left them
+  winapi::EnableTaskbar(false);
+  PressKey();
+  Type("right");
+  app::Login().cmdOK_Click();
+  EXPECT_EQ(endedWith_, 0);
+  EXPECT_FALSE(app::Main().IsOpen());
+  EXPECT_FALSE(app::LockScreen().IsOpen());
+  EXPECT_FALSE(ScreenSaverRunning());
+  EXPECT_TRUE(TaskbarEnabled());
+}
+
+TEST_F(LockTest, CancelReturnsToTheLockScreenAndRunsTheActivationAgain) {
+  WriteSetting("Cancel", "1");
+  WriteSetting("TaskLog", "1");
+  Lock();
+  PressKey();
+  Type("wrong");
+  app::Login().cmdOK_Click();
+  Pump();
+  app::Login().cmdCancel_Click();
+  Pump();
+  EXPECT_FALSE(app::Login().IsVisible());
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(GetForegroundWindow(), app::LockScreen().Handle());
+  const std::string log = TaskLog().value_or("");
+  // Two entries: the first activation and the one after Cancel.
+  EXPECT_NE(log.find("\r\n\r\n\r\n"), std::string::npos);
+
+  PressKey();  // the dialog comes back with an empty box and the failure caption kept
+  EXPECT_TRUE(app::Login().IsVisible());
+  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
+  EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
+}
+
+struct CursorRun {
+  const char* name;
+  const char* cursor;
+  int afterActivation, afterKeyPress, afterCancel;  // the display count's changes, cumulated
+};
+
+class CursorCountRun : public LockTest, public ::testing::WithParamInterface<CursorRun> {};
+
+// Activation, key press (show), the dialog's activation (show), Cancel (the setting), and the
+// lock screen's activation once more.
+TEST_P(CursorCountRun, FollowsTheOrderOfTheCalls) {
+  WriteSetting("Cursor", GetParam().cursor);
+  WriteSetting("Cancel", "1");
+  const int start = CursorCount();
+  Lock();
+  EXPECT_EQ(CursorCount() - start, GetParam().afterActivation);
+  PressKey();
+  EXPECT_EQ(CursorCount() - start, GetParam().afterKeyPress);
+  app::Login().cmdCancel_Click();
+  Pump();
+  EXPECT_EQ(CursorCount() - start, GetParam().afterCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CursorCountRun,
+                         ::testing::Values(CursorRun{"Hidden", "0", -1, 1, -1},
+                                           CursorRun{"Shown", "1", 1, 3, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mv::testing
