@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "store/scramble_key.hpp"
+#include "winapi/system_lock.hpp"
 
 namespace mv::app {
 namespace {
@@ -66,6 +67,7 @@ lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
 
 int Run() {
+  winapi::InstallFatalErrorGuard();
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
     MessageBoxA(nullptr, key.message.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

@@ -1,0 +1,260 @@
+// The system lock: the calls it makes, their real effect, the keyboard block and what a crash
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "win_fixture.hpp"
+#include "winapi/keyboard_block.hpp"
+#include "winapi/system_lock.hpp"
+
+namespace mv::testing {
+namespace {
+
+struct Call {
+  std::string what;
+  UINT action = 0, param = 0, winIni = 0;
+  bool hasValue = false;
+  std::string className, windowName;
+  bool nullName = false;
+  BOOL enable = 0;
+};
+std::vector<Call> g_calls;
+HWND g_trayForTest = reinterpret_cast<HWND>(0x1234);
+
+BOOL WINAPI RecordSpi(UINT action, UINT param, PVOID value, UINT winIni) {
+  Call c;
+  c.what = "spi", c.action = action, c.param = param, c.winIni = winIni, c.hasValue = value != nullptr;
+  g_calls.push_back(c);
+  return TRUE;
+}
+HWND WINAPI RecordFind(LPCSTR className, LPCSTR windowName) {
+  Call c;
+  c.what = "find";
+  c.className = className;
+  c.nullName = windowName == nullptr;
+  if (windowName) c.windowName = windowName;
+  g_calls.push_back(c);
+  return g_trayForTest;
+}
+BOOL WINAPI RecordEnable(HWND, BOOL enable) {
+  Call c;
+  c.what = "enable";
+  c.enable = enable;
+  g_calls.push_back(c);
+  return TRUE;
+}
+const winapi::SystemLockApi kRecorder{RecordSpi, RecordFind, RecordEnable};
+
+class SystemLockTest : public WinTest {
+ protected:
+  void TearDown() override {
+    winapi::SetSystemLockApiForTesting(nullptr);
+    WinTest::TearDown();
+  }
+};
+
+TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
+  g_calls.clear();
+  winapi::SetSystemLockApiForTesting(&kRecorder);
+  winapi::SetSystemKeys(false);
+  winapi::EnableTaskbar(false);
+  winapi::SetSystemKeys(true);
+  winapi::EnableTaskbar(true);
+  g_trayForTest = nullptr;  // no taskbar: nothing to enable
+  winapi::EnableTaskbar(true);
+  g_trayForTest = reinterpret_cast<HWND>(0x1234);
+  winapi::SetSystemLockApiForTesting(nullptr);
+
+  ASSERT_EQ(g_calls.size(), 7u);
+  EXPECT_EQ(g_calls[0].what, "spi");
+  EXPECT_EQ(g_calls[0].action, 97u);
+  EXPECT_EQ(g_calls[0].param, 0xFFFFFFFFu);
+  EXPECT_TRUE(g_calls[0].hasValue);
+  EXPECT_EQ(g_calls[0].winIni, 0u);
+  EXPECT_EQ(g_calls[1].what, "find");
+  EXPECT_EQ(g_calls[1].className, "Shell_traywnd");
+  EXPECT_FALSE(g_calls[1].nullName);  // an empty title, not a null pointer
+  EXPECT_EQ(g_calls[1].windowName, "");
+  EXPECT_EQ(g_calls[2].what, "enable");
+  EXPECT_EQ(g_calls[2].enable, FALSE);
+  EXPECT_EQ(g_calls[3].param, 0u);
+  EXPECT_EQ(g_calls[3].action, 97u);
+  EXPECT_EQ(g_calls[5].what, "enable");
+  EXPECT_NE(g_calls[5].enable, FALSE);
+  EXPECT_EQ(g_calls[6].what, "find");  // and no enable after it
+}
+
+bool ScreenSaverRunning() {
+  BOOL running = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  return running != FALSE;
+}
+
+bool TaskbarEnabled() {
+  HWND tray = FindWindowA("Shell_traywnd", "");
+  return tray && IsWindowEnabled(tray);
+}
+
+TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {
+  ASSERT_NE(FindWindowA("Shell_traywnd", ""), nullptr);
+  winapi::SetSystemKeys(false);
+  winapi::EnableTaskbar(false);
+  EXPECT_TRUE(ScreenSaverRunning());
+  EXPECT_FALSE(TaskbarEnabled());
+  EXPECT_TRUE(winapi::KeyboardBlockOn());
+  winapi::SetSystemKeys(true);
+  winapi::EnableTaskbar(true);
+  EXPECT_FALSE(ScreenSaverRunning());
+  EXPECT_TRUE(TaskbarEnabled());
+  EXPECT_FALSE(winapi::KeyboardBlockOn());
+}
+
+struct KeyCase {
+  const char* name;
+  std::uint32_t vk;
+  bool alt, ctrl, blocked;
+};
+
+class BlockedKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(BlockedKeys, OnlyTheShellCombinationsAreSwallowed) {
+  EXPECT_EQ(winapi::IsBlockedKey({GetParam().vk, GetParam().alt, GetParam().ctrl}),
+            GetParam().blocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockedKeys,
+    ::testing::Values(KeyCase{"AltTab", VK_TAB, true, false, true},
+                      KeyCase{"AltEsc", VK_ESCAPE, true, false, true},
+                      KeyCase{"CtrlEsc", VK_ESCAPE, false, true, true},
+                      KeyCase{"LeftWindows", VK_LWIN, false, false, true},
+                      KeyCase{"RightWindowsWithCtrl", VK_RWIN, false, true, true},
+                      KeyCase{"Tab", VK_TAB, false, false, false},
+                      KeyCase{"Esc", VK_ESCAPE, false, false, false},
+                      KeyCase{"Enter", VK_RETURN, false, false, false},
+                      KeyCase{"Backspace", VK_BACK, false, false, false},
+                      KeyCase{"Home", VK_HOME, false, false, false},
+                      KeyCase{"End", VK_END, false, false, false},
+                      KeyCase{"Shift", VK_SHIFT, false, false, false},
+                      KeyCase{"Letter", 'A', false, false, false},
+                      KeyCase{"AltF4", VK_F4, true, false, false},
+                      KeyCase{"CtrlA", 'A', false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window of the test that counts the keys that reach it.
+class KeySink {
+ public:
+  KeySink() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MurkveilTestKeySink";
+    RegisterClassA(&wc);
+    hwnd_ = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "sink", WS_POPUP | WS_VISIBLE, 0, 0,
+                            100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+  }
+  ~KeySink() { DestroyWindow(hwnd_); }
+  static std::vector<UINT>& Keys() {
+    static std::vector<UINT> keys;
+    return keys;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) Keys().push_back(static_cast<UINT>(w));
+    return DefWindowProcA(h, msg, w, l);
+  }
+  HWND hwnd_;
+};
+
+void Press(std::initializer_list<WORD> chord) {
+  std::vector<INPUT> in;
+  for (WORD vk : chord) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    in.push_back(i);
+  }
+  for (auto it = chord.end(); it != chord.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+TEST_F(SystemLockTest, KeyboardBlockSwallowsShellKeysAndLetsTypingThrough) {
+  KeySink sink;
+  Pump();
+  winapi::SetSystemKeys(false);
+  KeySink::Keys().clear();
+  Press({VK_MENU, VK_TAB});
+  Press({VK_CONTROL, VK_ESCAPE});
+  Press({VK_CONTROL, VK_SHIFT, VK_ESCAPE});
+  Press({VK_LWIN});
+  Pump();
+  for (UINT k : KeySink::Keys()) {
+    EXPECT_NE(k, static_cast<UINT>(VK_TAB));
+    EXPECT_NE(k, static_cast<UINT>(VK_ESCAPE));
+    EXPECT_NE(k, static_cast<UINT>(VK_LWIN));
+  }
+  KeySink::Keys().clear();
+  Press({'A'});
+  Press({VK_TAB});
+  Press({VK_ESCAPE});
+  Press({VK_SHIFT, VK_END});
+  Pump();
+  EXPECT_EQ(KeySink::Keys(),
+            (std::vector<UINT>{'A', VK_TAB, VK_ESCAPE, VK_SHIFT, VK_END}));
+
+  winapi::SetSystemKeys(true);  // the unlock: everything goes through again
+  KeySink::Keys().clear();
+  Press({VK_CONTROL, VK_ESCAPE});
+  Pump();
+  EXPECT_EQ(KeySink::Keys(), (std::vector<UINT>{VK_CONTROL, VK_ESCAPE}));
+}
+
+TEST_F(SystemLockTest, KeyboardBlockSurvivesItsRearming) {
+  KeySink sink;
+  winapi::SetSystemKeys(false);
+  const DWORD until = GetTickCount() + 2500;  // past one re-arming
+  while (GetTickCount() < until) Pump();
+  EXPECT_TRUE(winapi::KeyboardBlockOn());
+  KeySink::Keys().clear();
+  Press({VK_MENU, VK_TAB});
+  Pump();
+  for (UINT k : KeySink::Keys()) EXPECT_NE(k, static_cast<UINT>(VK_TAB));
+}
+
+class CrashGuard : public WinTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CrashGuard, AProgramThatDiesWhileLockedGivesTheTaskbarBack) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string probe = self;
+  probe = probe.substr(0, probe.find_last_of('\\') + 1) + "crash_probe.exe";
+  std::string command = "\"" + probe + "\" " + GetParam();
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_NE(code, 0u);  // it did die
+  EXPECT_TRUE(TaskbarEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashGuard, ::testing::Values("access", "throw", "abort"));
+
+}  // namespace
+}  // namespace mv::testing

@@ -1,0 +1,125 @@
+// The task log: the entry's exact form, appending, and the failure paths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "win_fixture.hpp"
+#include "winapi/log_file.hpp"
+#include "winapi/task_log.hpp"
+
+namespace mv::testing {
+namespace {
+
+// A fake snapshot listing these names; counts what was taken and released.
+std::vector<std::string> g_names;
+std::size_t g_next = 0;
+int g_open = 0;
+bool g_noSnapshot = false;
+HANDLE const kSnapshot = reinterpret_cast<HANDLE>(0x5150);
+
+HANDLE WINAPI FakeCreate(DWORD flags, DWORD) {
+  if (g_noSnapshot || flags != TH32CS_SNAPPROCESS) return INVALID_HANDLE_VALUE;
+  ++g_open;
+  return kSnapshot;
+}
+BOOL WINAPI FakeNext(HANDLE, PROCESSENTRY32* entry) {
+  if (entry->dwSize != 296 || g_next >= g_names.size()) return FALSE;
+  std::memset(entry->szExeFile, 'x', sizeof entry->szExeFile);  // stale bytes past the NUL
+  std::strcpy(entry->szExeFile, g_names[g_next++].c_str());
+  return TRUE;
+}
+BOOL WINAPI FakeFirst(HANDLE snapshot, PROCESSENTRY32* entry) {
+  g_next = 0;
+  return FakeNext(snapshot, entry);
+}
+BOOL WINAPI FakeClose(HANDLE h) {
+  if (h == kSnapshot) --g_open;
+  return TRUE;
+}
+const winapi::SnapshotApi kFake{FakeCreate, FakeFirst, FakeNext, FakeClose};
+
+class TaskLogTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    g_names = {"[System Process]", "", "C:\\windows\\system32\\explorer.exe"};
+    g_noSnapshot = false;
+    g_open = 0;
+    winapi::SetSnapshotApiForTesting(&kFake);
+    winapi::SetClockForTesting([] {
+      SYSTEMTIME t{};
+      t.wYear = 2026, t.wMonth = 12, t.wDay = 22, t.wHour = 0, t.wMinute = 0, t.wSecond = 1;
+      return t;
+    });
+  }
+  void TearDown() override {
+    winapi::SetSnapshotApiForTesting(nullptr);
+    winapi::SetClockForTesting(nullptr);
+    WinTest::TearDown();
+  }
+  std::optional<std::string> Log() const {
+    std::ifstream in(currentDir_ + "\\tasklog.txt", std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+constexpr char kEntry[] =
+    "\r\n12/22/2026 12:00:01 AM\r\n[System Process]\r\n\r\nC:\\windows\\system32\\explorer.exe\r\n\r\n";
+
+TEST_F(TaskLogTest, WritesOneEntryAndAppendsTheNext) {
+  winapi::LogTasks();
+  EXPECT_EQ(Log(), kEntry);
+  winapi::LogTasks();
+  EXPECT_EQ(Log(), std::string(kEntry) + kEntry);
+  EXPECT_EQ(g_open, 0);  // every snapshot released
+}
+
+TEST_F(TaskLogTest, NoFirstProcessLeavesTheDateBetweenEmptyLines) {
+  g_names.clear();
+  winapi::LogTasks();
+  EXPECT_EQ(Log(), "\r\n12/22/2026 12:00:01 AM\r\n\r\n");
+  EXPECT_EQ(g_open, 0);
+}
+
+TEST_F(TaskLogTest, NoSnapshotWritesNothing) {
+  g_noSnapshot = true;
+  winapi::LogTasks();
+  EXPECT_FALSE(Log().has_value());
+}
+
+TEST_F(TaskLogTest, AtMidnightTheDateStandsAlone) {
+  winapi::SetClockForTesting([] {
+    SYSTEMTIME t{};
+    t.wYear = 2026, t.wMonth = 12, t.wDay = 23;
+    return t;
+  });
+  g_names = {"a.exe"};
+  winapi::LogTasks();
+  EXPECT_EQ(Log(), "\r\n12/23/2026\r\na.exe\r\n\r\n");
+}
+
+TEST_F(TaskLogTest, UnwritableLogIsSilentAndReleasesTheSnapshot) {
+  CreateDirectoryA((currentDir_ + "\\tasklog.txt").c_str(), nullptr);  // cannot be opened as a file
+  winapi::LogTasks();
+  EXPECT_EQ(g_open, 0);
+  RemoveDirectoryA((currentDir_ + "\\tasklog.txt").c_str());
+}
+
+TEST_F(TaskLogTest, TheRealSnapshotListsThisProcessAndLeaksNoHandle) {
+  winapi::SetSnapshotApiForTesting(nullptr);
+  winapi::LogTasks();  // the first call may load what the snapshot needs
+  DWORD before = 0, after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &before);
+  for (int i = 0; i < 50; ++i) winapi::LogTasks();
+  GetProcessHandleCount(GetCurrentProcess(), &after);
+  EXPECT_LE(after, before);
+  EXPECT_NE(Log().value_or("").find("win_tests.exe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv::testing
