@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "store/wipe.hpp"
+
 namespace mv::store {
 namespace {
 
@@ -49,17 +51,25 @@ std::string DescribeKeyFileProblem(const KeyFileCheck& check) {
 std::string NewScrambleKey(const RandomBytes& random) {
   // 190 = 2 * 95: bytes from 190 up would favour the first codes, so they are thrown away.
   constexpr int kLimit = (256 / kPrintableCount) * kPrintableCount;
+  // A working source needs one round; a broken one that never yields a usable byte must not
+  // hang the start.
+  constexpr int kRounds = 64;
   std::string key;
   std::array<std::uint8_t, 64> bytes{};
-  while (key.size() < kScrambleKeyLength) {
-    if (!random(bytes.data(), bytes.size())) return {};
+  auto forget = [&bytes] {
+    volatile std::uint8_t* p = bytes.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+  };
+  for (int round = 0; round < kRounds && key.size() < kScrambleKeyLength; ++round) {
+    if (!random(bytes.data(), bytes.size())) break;
     for (std::uint8_t b : bytes) {
       if (b < kLimit && key.size() < kScrambleKeyLength) {
         key += static_cast<char>(kFirstPrintable + b % kPrintableCount);
       }
     }
   }
-  bytes.fill(0);
+  forget();
+  if (key.size() < kScrambleKeyLength) Wipe(key);
   return key;
 }
 

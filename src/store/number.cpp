@@ -1,6 +1,7 @@
 #include "store/number.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -51,7 +52,16 @@ std::optional<double> ParseNumber(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (!HasNumberShape(text)) return std::nullopt;
-  const std::string copy(text);
+  // strtod reads the point of the C locale in force; a regional one (a comma) would stop it at ".".
+  std::string copy;
+  const std::string_view point = std::localeconv()->decimal_point;
+  for (char c : text) {
+    if (c == '.') {
+      copy += point;
+    } else {
+      copy += c;
+    }
+  }
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);

@@ -1,6 +1,8 @@
 // The start decision and the ways control leaves the settings dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/flow.hpp"
 #include "ui/units.hpp"
 #include "win_fixture.hpp"
@@ -14,6 +16,8 @@ struct SetupCase {
   const char* name;
   std::optional<std::string> setup;  // nullopt: no settings file at all
   bool dialogShown;
+
+  friend void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartDecisionTest : public FlowTest, public ::testing::WithParamInterface<SetupCase> {};

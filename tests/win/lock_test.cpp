@@ -1,6 +1,8 @@
 // The lock screen's activation sequence and the unlock dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <iterator>
 
@@ -81,6 +83,8 @@ struct ActivationCase {
   const char* key;
   std::optional<std::string> value;  // nullopt: key missing
   int expected;  // see each test
+
+  friend void PrintTo(const ActivationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SysLockActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
@@ -233,6 +237,8 @@ struct CancelRule {
   const char* name;
   std::optional<std::string> value;
   bool enabled;
+
+  friend void PrintTo(const CancelRule& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoginCancelRule : public LockTest, public ::testing::WithParamInterface<CancelRule> {};
@@ -256,6 +262,8 @@ struct Comparison {
   std::string stored;
   std::string typed;
   bool unlocks;
+
+  friend void PrintTo(const Comparison& c, std::ostream* os) { *os << c.name; }
 };
 
 class PasswordComparison : public LockTest, public ::testing::WithParamInterface<Comparison> {};
@@ -386,6 +394,8 @@ struct CursorRun {
   const char* name;
   const char* cursor;
   int afterActivation, afterKeyPress, afterCancel;  // the display count's changes, cumulated
+
+  friend void PrintTo(const CursorRun& c, std::ostream* os) { *os << c.name; }
 };
 
 class CursorCountRun : public LockTest, public ::testing::WithParamInterface<CursorRun> {};

@@ -2,6 +2,8 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -115,6 +117,8 @@ struct KeyCase {
   const char* name;
   std::uint32_t vk;
   bool alt, ctrl, blocked;
+
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BlockedKeys : public ::testing::TestWithParam<KeyCase> {};

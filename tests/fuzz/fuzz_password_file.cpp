@@ -1,0 +1,69 @@
+// Fuzzes the password file's reader and writer. The first byte chooses the key: a fixed key of
+// printable characters, or a key of 1 to 64 bytes taken from the input itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "store/password_format.hpp"
+#include "store/scramble.hpp"
+
+namespace {
+
+constexpr std::string_view kFixedKey = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The last line, found from the back: drop one line end at the very end, then take what follows
+// the last CR or LF before it.
+std::string_view LastLine(std::string_view content) {
+  if (content.ends_with("\r\n")) {
+    content.remove_suffix(2);
+  } else if (!content.empty() && IsLineEnd(content.back())) {
+    content.remove_suffix(1);
+  }
+  const std::size_t end = content.find_last_of("\r\n");
+  return end == std::string_view::npos ? content : content.substr(end + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view key = kFixedKey;
+  if (!input.empty()) {
+    const std::size_t choice = static_cast<unsigned char>(input.front());
+    input.remove_prefix(1);
+    const std::size_t length = choice % 65;  // 0: the fixed key
+    if (length > 0 && input.size() >= length) {
+      key = input.substr(0, length);
+      input.remove_prefix(length);
+    }
+  }
+
+  // Reading: the last line, unscrambled on its own.
+  const std::string password = mv::store::PasswordFromFileContent(input, key);
+  const std::string_view last = LastLine(input);
+  Require(password.size() == last.size());
+  Require(mv::store::Scramble(password, key) == last);
+
+  // Writing: a password is either refused, because its scrambled form holds a line end, or
+  // stored as one line that reads back as the same password, even after other lines.
+  const auto content = mv::store::PasswordFileContent(input, key);
+  if (!content) {
+    Require(mv::store::Scramble(input, key).find_first_of("\r\n") != std::string::npos);
+    return 0;
+  }
+  Require(content->size() == input.size() + 2);
+  Require(content->ends_with("\r\n"));
+  Require(content->find_first_of("\r\n") == input.size());
+  Require(mv::store::PasswordFromFileContent(*content, key) == input);
+  const std::string later = std::string(input) + "\n" + *content;
+  Require(mv::store::PasswordFromFileContent(later, key) == input);
+  return 0;
+}
