@@ -8,13 +8,17 @@ MURKVEIL_SKIP_NATIVE=1 "$ROOT/scripts/build.sh" murkveil
 
 mkdir -p "$PROGRAM_DIR"
 cp "$BUILD_WIN/murkveil.exe" "$PROGRAM_DIR/"
-wine_prefix
 
 own_display=0
 if [ -z "${DISPLAY:-}" ] || ! xwininfo -root >/dev/null 2>&1; then
   own_display=1
+  # No window manager there: the prefix the tests use suits it.
+  export MURKVEIL_WINEPREFIX="${MURKVEIL_WINEPREFIX:-$ROOT/build/wineprefix-test}"
+  wine_prefix unmanaged
   start_xvfb 1024x768x24
   say "no display found: started Xvfb on $DISPLAY"
+else
+  wine_prefix
 fi
 trap 'stop_wine; stop_xvfb' EXIT
 

@@ -1,0 +1,600 @@
+#include "driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace mv::e2e {
+namespace {
+
+constexpr Duration kPollStep = 20ms;
+
+std::string ModuleFolder() {
+  char path[MAX_PATH * 2];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder(path, n);
+  const auto slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
+// A file that another process has just let go of can stay locked for a moment on Windows.
+bool Retry(const std::function<bool()>& step) {
+  for (int i = 0; i < 50; ++i) {
+    if (step()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// Calls back with the name of each entry of the folder, "." and ".." left out.
+void ForEachEntry(const std::string& folder,
+                  const std::function<void(const std::string& name, bool isFolder)>& visit) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
+void RemoveTree(const std::string& folder) {
+  ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+    const std::string path = folder + "\\" + name;
+    if (isFolder) {
+      RemoveTree(path);
+      return;
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Retry([&] { return DeleteFileA(path.c_str()) != 0; });
+  });
+  Retry([&] { return RemoveDirectoryA(folder.c_str()) != 0; });
+}
+
+std::string MessageText(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length)) return {};
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 1000, &copied)) {
+    return {};
+  }
+  text.resize(std::min<std::size_t>(copied, length));
+  return text;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+INPUT Key(WORD virtualKey, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+  switch (virtualKey) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: case VK_RMENU: case VK_RCONTROL:
+      input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+      break;
+    default:
+      break;
+  }
+  if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+  return input;
+}
+
+INPUT UnicodeKey(wchar_t ch, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = ch;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+  return input;
+}
+
+bool Send(std::vector<INPUT> inputs) {
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  return sent == inputs.size();
+}
+
+INPUT MouseButton(DWORD flag) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flag;
+  return input;
+}
+
+bool Contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Sleep(static_cast<DWORD>(kPollStep.count()));
+  }
+}
+
+bool HappensWithin(const std::function<bool()>& condition, Duration span) {
+  bool happened = false;
+  WaitUntil(
+      [&] {
+        happened = happened || condition();
+        return false;
+      },
+      span);
+  return happened || condition();
+}
+
+// ---- folders
+
+std::string ChangesBetween(const FolderContent& before, const FolderContent& after) {
+  std::string changes;
+  const auto note = [&](const std::string& name, const char* what) {
+    changes += (changes.empty() ? "" : ", ") + name + " " + what;
+  };
+  for (const auto& [name, bytes] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) {
+      note(name, "removed");
+    } else if (now->second != bytes) {
+      note(name, "changed");
+    }
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.contains(name)) note(name, "added");
+  }
+  return changes;
+}
+
+TempFolder::TempFolder(const char* prefix) {
+  char base[MAX_PATH];
+  const DWORD n = GetTempPathA(MAX_PATH, base);
+  std::string root(base, n);
+  if (!root.empty() && root.back() == '\\') root.pop_back();
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string path = root + "\\" + prefix + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(GetTickCount()) + "-" + std::to_string(++counter);
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      path_ = path;
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot create a temporary folder under " << root;
+}
+
+TempFolder::~TempFolder() {
+  if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string TempFolder::File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+
+void TempFolder::Write(std::string_view name, std::string_view bytes) const {
+  const std::string path = File(name);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok = file != INVALID_HANDLE_VALUE &&
+                  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!ok) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::optional<std::string> TempFolder::Read(std::string_view name) const {
+  HANDLE file = CreateFileA(File(name).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string content;
+  char buffer[64 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  CloseHandle(file);
+  return content;
+}
+
+std::vector<std::string> TempFolder::List() const {
+  std::vector<std::string> names;
+  ForEachEntry(path_, [&](const std::string& name, bool isFolder) {
+    if (!isFolder) names.push_back(name);
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FolderContent TempFolder::Content() const {
+  FolderContent content;
+  for (const std::string& name : List()) content[name] = Read(name).value_or("<unreadable>");
+  return content;
+}
+
+ProgramFolder::ProgramFolder() : folder_("mvp"), currentDir_("mvc") {
+  const std::string source = ModuleFolder() + "\\murkveil.exe";
+  if (!CopyFileA(source.c_str(), ExePath().c_str(), TRUE)) {
+    ADD_FAILURE() << "cannot copy " << source << " into the program folder";
+  }
+}
+
+std::string ProgramFolder::ExePath() const { return folder_.File("murkveil.exe"); }
+
+void ProgramFolder::WriteSettings(const std::vector<std::string>& lines) const {
+  std::string text = "[Murkveil]\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  folder_.Write("vantor.ini", text);
+}
+
+// ---- windows
+
+std::string CaptionOf(HWND window) {
+  char text[512];
+  const int n = GetWindowTextA(window, text, sizeof text);
+  return std::string(text, n > 0 ? n : 0);
+}
+
+std::string ClassOf(HWND window) {
+  char name[256];
+  const int n = GetClassNameA(window, name, sizeof name);
+  return std::string(name, n > 0 ? n : 0);
+}
+
+bool IsShown(HWND window) { return IsWindowVisible(window) != 0; }
+
+RECT RectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+std::string ChildTexts(HWND window) {
+  std::string texts;
+  for (HWND child : Children(window)) {
+    const std::string text = MessageText(child);
+    if (text.empty()) continue;
+    if (!texts.empty()) texts += '\n';
+    texts += text;
+  }
+  return texts;
+}
+
+HWND ChildWithText(HWND window, std::string_view text) {
+  for (HWND child : Children(window)) {
+    if (MessageText(child) == text) return child;
+  }
+  return nullptr;
+}
+
+RECT VirtualScreen() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+          top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+WindowMatch WithCaption(std::string caption) {
+  return [caption = std::move(caption)](HWND w) { return CaptionOf(w) == caption; };
+}
+
+WindowMatch WithClass(std::string className) {
+  return [className = std::move(className)](HWND w) { return ClassOf(w) == className; };
+}
+
+WindowMatch Visible(WindowMatch match) {
+  return [match = std::move(match)](HWND w) { return IsShown(w) && match(w); };
+}
+
+WindowMatch Both(WindowMatch a, WindowMatch b) {
+  return [a = std::move(a), b = std::move(b)](HWND w) { return a(w) && b(w); };
+}
+
+WindowMatch Not(WindowMatch match) {
+  return [match = std::move(match)](HWND w) { return !match(w); };
+}
+
+// ---- the program
+
+Program::Program(const ProgramFolder& folder) : folder_(folder) {}
+
+Program::~Program() {
+  Kill();
+  if (process_) CloseHandle(process_);
+  if (job_) CloseHandle(job_);
+}
+
+bool Program::Start() {
+  if (process_) {
+    ADD_FAILURE() << "one Program object runs the program once";
+    return false;
+  }
+  // Should this test program die, the job takes murkveil.exe with it.
+  job_ = CreateJobObjectA(nullptr, nullptr);
+  if (job_) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  const std::string exe = folder_.ExePath();
+  std::string commandLine = "\"" + exe + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, folder_.CurrentDir().Path().c_str(), &startup, &info)) {
+    ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+    return false;
+  }
+  process_ = info.hProcess;
+  pid_ = info.dwProcessId;
+  if (job_) AssignProcessToJobObject(job_, process_);  // a safety net only; may be refused
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  return true;
+}
+
+bool Program::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> Program::WaitForExit(Duration timeout) const {
+  if (!process_) return std::nullopt;
+  if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+void Program::Kill() {
+  if (!Running()) return;
+  TerminateProcess(process_, 0xDEAD);
+  WaitForSingleObject(process_, 10000);
+}
+
+std::vector<HWND> Program::Windows() const {
+  if (!pid_) return {};
+  std::vector<HWND> all, ours;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND window : all) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == pid_) ours.push_back(window);
+  }
+  return ours;
+}
+
+HWND Program::Find(const WindowMatch& match) const {
+  for (HWND window : Windows()) {
+    if (match(window)) return window;
+  }
+  return nullptr;
+}
+
+HWND Program::WaitForWindow(const WindowMatch& match, Duration timeout) const {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = Find(match)) != nullptr || !Running(); }, timeout);
+  return found ? found : Find(match);
+}
+
+WindowWatch::WindowWatch(const Program& program, WindowMatch match)
+    : thread_([this, &program, match = std::move(match)] {
+        while (!stop_) {
+          if (!seen_ && program.Find(match)) seen_ = true;
+          Sleep(5);
+        }
+      }) {}
+
+WindowWatch::~WindowWatch() {
+  stop_ = true;
+  thread_.join();
+}
+
+// ---- input
+
+bool BringToForeground(HWND window, Duration timeout) {
+  if (!IsWindow(window)) return false;
+  const DWORD owner = GetWindowThreadProcessId(window, nullptr);
+  // Keys go to the focus of the foreground thread: ready once that thread has taken the
+  // activation and put its focus somewhere.
+  const auto isForeground = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetForegroundWindow() == window && GetGUIThreadInfo(owner, &info) &&
+           info.hwndActive == window && info.hwndFocus != nullptr;
+  };
+  if (isForeground()) return true;
+  if (GetForegroundWindow() != window) SetForegroundWindow(window);
+  if (WaitUntil(isForeground, 300ms)) return true;
+  // Windows lets only the foreground's input thread hand the foreground on; joined to that
+  // thread for a moment, this process may do so too.
+  const DWORD self = GetCurrentThreadId();
+  const HWND current = GetForegroundWindow();
+  const DWORD foregroundThread = current ? GetWindowThreadProcessId(current, nullptr) : 0;
+  const bool attached = foregroundThread && foregroundThread != self &&
+                        AttachThreadInput(self, foregroundThread, TRUE);
+  BringWindowToTop(window);
+  SetForegroundWindow(window);
+  if (attached) AttachThreadInput(self, foregroundThread, FALSE);
+  return WaitUntil(isForeground, timeout);
+}
+
+bool PressKey(HWND target, WORD virtualKey) {
+  if (!BringToForeground(target)) return false;
+  return Send({Key(virtualKey, false), Key(virtualKey, true)});
+}
+
+bool PressKeyWithAlt(HWND target, WORD virtualKey) {
+  if (!BringToForeground(target)) return false;
+  return Send({Key(VK_MENU, false), Key(virtualKey, false), Key(virtualKey, true), Key(VK_MENU, true)});
+}
+
+bool TypeText(HWND target, std::string_view text) {
+  if (!BringToForeground(target)) return false;
+  std::vector<INPUT> inputs;
+  for (char ch : text) {
+    const SHORT scan = VkKeyScanA(ch);
+    if (scan == -1) {
+      const auto unit = static_cast<wchar_t>(static_cast<unsigned char>(ch));
+      inputs.push_back(UnicodeKey(unit, false));
+      inputs.push_back(UnicodeKey(unit, true));
+      continue;
+    }
+    const WORD key = LOBYTE(scan);
+    const BYTE shifts = HIBYTE(scan);
+    std::vector<WORD> modifiers;
+    if (shifts & 1) modifiers.push_back(VK_SHIFT);
+    if (shifts & 2) modifiers.push_back(VK_CONTROL);
+    if (shifts & 4) modifiers.push_back(VK_MENU);
+    for (WORD m : modifiers) inputs.push_back(Key(m, false));
+    inputs.push_back(Key(key, false));
+    inputs.push_back(Key(key, true));
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) inputs.push_back(Key(*m, true));
+  }
+  return Send(std::move(inputs));
+}
+
+void MoveMouse(POINT screen) {
+  const RECT desk = VirtualScreen();
+  const LONG width = desk.right - desk.left, height = desk.bottom - desk.top;
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  // The system maps 0..65535 onto the desktop and rounds down; rounding up here lands exactly.
+  input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(screen.x - desk.left) * 65536 + width - 1) / width);
+  input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(screen.y - desk.top) * 65536 + height - 1) / height);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  Send({input});
+  WaitUntil(
+      [&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+      },
+      1s);
+}
+
+void ClickAt(POINT screen) {
+  MoveMouse(screen);
+  Send({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)});
+}
+
+bool ClickAt(HWND window, POINT screen) {
+  if (!IsWindow(window)) return false;
+  BringToForeground(GetAncestor(window, GA_ROOT));
+  if (WindowFromPoint(screen) != window) return false;
+  ClickAt(screen);
+  return true;
+}
+
+bool ClickOn(HWND control) {
+  const RECT rect = RectOf(control);
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
+  return ClickAt(control, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+std::optional<POINT> FramePoint(HWND window, LRESULT hitTest) {
+  const RECT rect = RectOf(window);
+  const int band = GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYFRAME) +
+                                                          GetSystemMetrics(SM_CXPADDEDBORDER));
+  const auto hits = [&](int x, int y) {
+    DWORD_PTR result = HTNOWHERE;
+    return SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000,
+                               &result) &&
+           static_cast<LRESULT>(result) == hitTest;
+  };
+  // Rows of the caption, each from the right, where the caption buttons are.
+  for (int y = rect.top + 2; y < std::min<LONG>(rect.bottom, rect.top + band); y += 3) {
+    for (int x = rect.right - 1; x >= rect.left; --x) {
+      if (!hits(x, y)) continue;
+      int left = x;
+      while (left > rect.left && hits(left - 1, y)) --left;
+      int top = y, bottom = y;
+      while (top > rect.top && hits((left + x) / 2, top - 1)) --top;
+      while (bottom < rect.bottom - 1 && hits((left + x) / 2, bottom + 1)) ++bottom;
+      return POINT{(left + x) / 2, (top + bottom) / 2};
+    }
+  }
+  return std::nullopt;
+}
+
+void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+
+void PostSysCommand(HWND window, WPARAM command) { PostMessageA(window, WM_SYSCOMMAND, command, 0); }
+
+// ---- pixels
+
+ScreenShot::ScreenShot(RECT area)
+    : area_(area), width_(area.right - area.left), height_(area.bottom - area.top) {
+  if (width_ <= 0 || height_ <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap_) {
+    HGDIOBJ old = SelectObject(memory, bitmap_);
+    if (BitBlt(memory, 0, 0, width_, height_, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+      GdiFlush();
+      bits_ = static_cast<const std::uint32_t*>(bits);
+    }
+    SelectObject(memory, old);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+ScreenShot::~ScreenShot() {
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
+COLORREF ScreenShot::At(POINT screen) const {
+  if (!bits_ || !Contains(area_, screen)) return CLR_INVALID;
+  const std::uint32_t bgr = bits_[(screen.y - area_.top) * width_ + (screen.x - area_.left)];
+  return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
+}
+
+long ScreenShot::Count(COLORREF colour) const {
+  if (!bits_) return 0;
+  const std::uint32_t wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  return static_cast<long>(std::count_if(bits_, bits_ + Pixels(), [&](std::uint32_t px) {
+    return (px & 0xFFFFFF) == wanted;
+  }));
+}
+
+ColourCount WaitForColour(RECT area, COLORREF colour, Duration timeout) {
+  ColourCount count;
+  WaitUntil(
+      [&] {
+        ScreenShot shot(area);
+        count = {shot.Count(colour), shot.Ok() ? shot.Pixels() : 0};
+        return count.All();
+      },
+      timeout);
+  return count;
+}
+
+COLORREF PixelAt(POINT screen) {
+  HDC dc = GetDC(nullptr);
+  const COLORREF colour = GetPixel(dc, screen.x, screen.y);
+  ReleaseDC(nullptr, dc);
+  return colour;
+}
+
+}  // namespace mv::e2e

@@ -1,0 +1,209 @@
+#pragma once
+// Drives the real murkveil.exe from a second process, the way a user does: files in its folder,
+// a launch, its windows, keyboard and mouse input, and the pixels on the screen. Plain Win32 only,
+// so the same tests run on a Windows machine.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace mv::e2e {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// Generous bounds: a slow machine under load still passes, a hang still ends.
+inline constexpr Duration kStartTimeout = 20s;
+inline constexpr Duration kExitTimeout = 15s;
+
+// Polls until the condition holds or the time is up; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout);
+// Polls for the whole span; returns whether the condition held at any poll.
+bool HappensWithin(const std::function<bool()>& condition, Duration span);
+
+// A file's name and its bytes, for whole-folder comparisons.
+using FolderContent = std::map<std::string, std::string>;
+// What differs, file by file ("vantor.ini changed, tasklog.txt added"); empty when nothing does.
+std::string ChangesBetween(const FolderContent& before, const FolderContent& after);
+
+// A fresh folder of its own under the system's temporary folder, removed with all it holds.
+class TempFolder {
+ public:
+  explicit TempFolder(const char* prefix);
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+
+  const std::string& Path() const { return path_; }
+  std::string File(std::string_view name) const;
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::optional<std::string> Read(std::string_view name) const;
+  // The names of the files in it, sorted; sub-folders are not expected and not listed.
+  std::vector<std::string> List() const;
+  FolderContent Content() const;
+
+ private:
+  std::string path_;
+};
+
+// A program folder holding a copy of murkveil.exe (taken from beside the running test program),
+// and a separate, empty folder that the program gets as its current directory.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+
+  const TempFolder& Folder() const { return folder_; }
+  const TempFolder& CurrentDir() const { return currentDir_; }
+  std::string ExePath() const;
+
+  // The settings file "vantor.ini" with the section "Murkveil" and these lines, each a whole
+  // "key=value" text (so a test can also write malformed lines), ended by CR LF.
+  void WriteSettings(const std::vector<std::string>& lines) const;
+  void WritePasswordFile(std::string_view bytes) const { folder_.Write("vantor.dat", bytes); }
+  void WriteKeyFile(std::string_view bytes) const { folder_.Write("vantor.key", bytes); }
+  std::optional<std::string> KeyFile() const { return folder_.Read("vantor.key"); }
+
+ private:
+  TempFolder folder_;
+  TempFolder currentDir_;
+};
+
+// A window's state as another process sees it.
+std::string CaptionOf(HWND window);
+std::string ClassOf(HWND window);
+bool IsShown(HWND window);
+RECT RectOf(HWND window);
+bool IsTopmost(HWND window);
+// The texts of a window's child controls, joined by newlines (a message box's text is among them).
+std::string ChildTexts(HWND window);
+// The child control whose text is this (a button's caption), or null.
+HWND ChildWithText(HWND window, std::string_view text);
+// The rectangle of every monitor together.
+RECT VirtualScreen();
+
+// Which windows a search accepts.
+using WindowMatch = std::function<bool(HWND)>;
+WindowMatch WithCaption(std::string caption);
+WindowMatch WithClass(std::string className);
+WindowMatch Visible(WindowMatch match);
+WindowMatch Both(WindowMatch a, WindowMatch b);
+WindowMatch Not(WindowMatch match);
+// A message box or other standard dialog box of the system.
+inline constexpr char kDialogBoxClass[] = "#32770";
+
+// One run of murkveil.exe. It is ended (TerminateProcess on its own handle) when the object goes,
+// so a failed assertion never leaves it running.
+class Program {
+ public:
+  explicit Program(const ProgramFolder& folder);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program();
+
+  // Starts the program with the current directory set to the folder's separate one.
+  bool Start();
+  DWORD Pid() const { return pid_; }
+  bool Running() const;
+  // The exit code, or nullopt when the program is still running at the deadline.
+  std::optional<DWORD> WaitForExit(Duration timeout = kExitTimeout) const;
+  // Ends the program if it still runs; nothing otherwise.
+  void Kill();
+
+  // The program's top-level windows, shown or hidden, in the system's z-order.
+  std::vector<HWND> Windows() const;
+  HWND Find(const WindowMatch& match) const;
+  // Waits for a matching window; null when none came before the deadline.
+  HWND WaitForWindow(const WindowMatch& match, Duration timeout = kStartTimeout) const;
+
+ private:
+  const ProgramFolder& folder_;
+  HANDLE process_ = nullptr;
+  HANDLE job_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// Watches a program from a thread of its own, every few milliseconds, for as long as it lives:
+// whether a matching window ever existed, even one that came and went between the test's steps.
+class WindowWatch {
+ public:
+  WindowWatch(const Program& program, WindowMatch match);
+  WindowWatch(const WindowWatch&) = delete;
+  WindowWatch& operator=(const WindowWatch&) = delete;
+  ~WindowWatch();
+
+  bool Seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> seen_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Makes the window the foreground window, as a user's click on it would, and waits until its
+// thread has made it the active window with a focus; false when that did not happen in time.
+bool BringToForeground(HWND window, Duration timeout = 5s);
+
+// Keyboard input through SendInput, to whatever window has the focus after the target window has
+// been brought to the foreground. False when the target could not be brought forward.
+bool PressKey(HWND target, WORD virtualKey);
+bool PressKeyWithAlt(HWND target, WORD virtualKey);
+bool TypeText(HWND target, std::string_view text);
+
+// Mouse input through SendInput, in screen pixels.
+void MoveMouse(POINT screen);
+void ClickAt(POINT screen);
+// Clicks a point of a window as a user would: its window brought to the foreground first, and
+// refused (false) when something else is at that point.
+bool ClickAt(HWND window, POINT screen);
+// Clicks the centre of a window (a child control) that way.
+bool ClickOn(HWND control);
+// A point of the window's frame where the system reports this hit-test code (HTCLOSE: its close
+// box), searched along its caption; nullopt when there is none.
+std::optional<POINT> FramePoint(HWND window, LRESULT hitTest);
+
+// Messages from this (another) process.
+void PostClose(HWND window);
+void PostSysCommand(HWND window, WPARAM command);
+
+// The colours on the screen, as a user sees them.
+class ScreenShot {
+ public:
+  // A copy of this rectangle of the screen, in screen pixels.
+  explicit ScreenShot(RECT area);
+  ScreenShot(const ScreenShot&) = delete;
+  ScreenShot& operator=(const ScreenShot&) = delete;
+  ~ScreenShot();
+
+  bool Ok() const { return bits_ != nullptr; }
+  // The colour at a screen point inside the area.
+  COLORREF At(POINT screen) const;
+  // How many pixels of the area have this colour.
+  long Count(COLORREF colour) const;
+  long Pixels() const { return static_cast<long>(width_) * height_; }
+
+ private:
+  RECT area_{};
+  int width_ = 0, height_ = 0;
+  HBITMAP bitmap_ = nullptr;
+  const std::uint32_t* bits_ = nullptr;
+};
+
+COLORREF PixelAt(POINT screen);
+
+struct ColourCount {
+  long matching = 0;
+  long pixels = 0;
+  bool All() const { return pixels > 0 && matching == pixels; }
+};
+// Waits until every pixel of the area has the colour; the count of the last look.
+ColourCount WaitForColour(RECT area, COLORREF colour, Duration timeout = 5s);
+
+}  // namespace mv::e2e
