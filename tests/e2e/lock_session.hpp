@@ -1,0 +1,167 @@
+#pragma once
+// A run of murkveil.exe that goes straight to the lock screen, under a known scramble key and
+// password, with the steps a user takes on the lock screen and the unlock dialog.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+
+namespace mv::e2e {
+
+inline const WindowMatch kLockScreenWindow = WithClass("MurkveilLockScreen");
+inline const WindowMatch kLoginWindow = WithClass("MurkveilLogin");
+inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
+
+// 52 printable characters, both ends of the range among them.
+inline const std::string kTestKey = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX~";
+
+// The password file's bytes for a password under kTestKey: character i (from 1) plus key
+// character (i mod 52) + 1, modulo 256; then CR LF.
+inline std::string PasswordFileFor(const std::string& password) {
+  std::string bytes;
+  for (std::size_t i = 1; i <= password.size(); ++i) {
+    const auto c = static_cast<unsigned char>(password[i - 1]);
+    const auto k = static_cast<unsigned char>(kTestKey[i % kTestKey.size()]);
+    bytes += static_cast<char>((c + k) % 256);
+  }
+  return bytes + "\r\n";
+}
+
+// The lines of a text whose every line ends with CR LF; a last line without one is kept too.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+inline SYSTEMTIME LocalTimeNow() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now;
+}
+
+// The regional short date and long time of a moment, the time left out at exactly midnight.
+inline std::string RegionalDateTime(const SYSTEMTIME& t) {
+  char date[128], time[128];
+  const int d = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date);
+  const int h = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &t, nullptr, time, sizeof time);
+  if (d <= 1 || h <= 1) return "<no regional form>";
+  if (t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0) return date;
+  return std::string(date) + " " + time;
+}
+
+// Whether a line is the regional date and time of some second from `from` to `to`.
+inline bool IsDateTimeBetween(const std::string& line, SYSTEMTIME from, SYSTEMTIME to) {
+  from.wMilliseconds = 0;
+  FILETIME a, b;
+  SystemTimeToFileTime(&from, &a);
+  SystemTimeToFileTime(&to, &b);
+  ULARGE_INTEGER at{{a.dwLowDateTime, a.dwHighDateTime}};
+  const ULARGE_INTEGER end{{b.dwLowDateTime, b.dwHighDateTime}};
+  for (; at.QuadPart <= end.QuadPart; at.QuadPart += 10'000'000ULL) {
+    const FILETIME f{at.LowPart, at.HighPart};
+    SYSTEMTIME t;
+    FileTimeToSystemTime(&f, &t);
+    if (line == RegionalDateTime(t)) return true;
+  }
+  return false;
+}
+
+class LockSession : public ::testing::Test {
+ protected:
+  // Starts the program with these settings (Setup=0 put first), the key file and the password
+  // file holding `passwordFile`, and waits for the lock screen.
+  void StartLocked(const std::vector<std::string>& settings, const std::string& passwordFile) {
+    std::vector<std::string> lines{"Setup=0"};
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    folder_.WriteSettings(lines);
+    folder_.WriteKeyFile(kTestKey + "\r\n");
+    folder_.WritePasswordFile(passwordFile);
+    program_ = std::make_unique<Program>(folder_);
+    ASSERT_TRUE(program_->Start());
+    lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
+    ASSERT_NE(lock_, nullptr) << "no lock screen";
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
+        << "the lock screen is not active";
+  }
+
+  // A character key on the lock screen; the dialog it brings up.
+  HWND OpenDialog(char key = 'q') {
+    if (!TypeText(lock_, std::string(1, key))) {
+      ADD_FAILURE() << "the lock screen could not be brought forward";
+      return nullptr;
+    }
+    HWND login = program_->WaitForWindow(Visible(kLoginWindow), 5s);
+    if (!login) ADD_FAILURE() << "no unlock dialog after a key on the lock screen";
+    return login;
+  }
+
+  // Types the text into the dialog's focused box and presses Enter.
+  bool Attempt(HWND login, const std::string& text) {
+    return TypeText(login, text) && PressKey(login, VK_RETURN);
+  }
+
+  std::vector<std::string> FailedAttempts() const {
+    return LinesOf(folder_.CurrentDir().Read("incorrect.txt").value_or(""));
+  }
+
+  // A wrong password, judged as a user sees it: the caption, and one more dated line in
+  // "incorrect.txt" in the current directory (written after the dialog's own selection keys).
+  void ExpectRefused(HWND login, const std::string& text) {
+    const std::size_t before = FailedAttempts().size();
+    const SYSTEMTIME from = LocalTimeNow();
+    ASSERT_TRUE(Attempt(login, text));
+    ASSERT_TRUE(WaitUntil([&] { return FailedAttempts().size() > before; }, 5s))
+        << "no line for the failed attempt " << ::testing::PrintToString(text);
+    const SYSTEMTIME to = LocalTimeNow();
+    const std::vector<std::string> lines = FailedAttempts();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_TRUE(IsDateTimeBetween(lines.back(), from, to))
+        << ::testing::PrintToString(lines.back()) << " is not the time of the attempt, "
+        << RegionalDateTime(to);
+    EXPECT_TRUE(folder_.CurrentDir().Read("incorrect.txt")->ends_with("\r\n"));
+    EXPECT_TRUE(WaitUntil([&] { return CaptionOf(login) == kFailureCaption; }, 5s))
+        << CaptionOf(login);
+    EXPECT_TRUE(program_->Running());
+  }
+
+  // The right password: the program ends with code 0 and leaves no window.
+  void ExpectUnlocks(HWND login, const std::string& text) {
+    const std::size_t before = FailedAttempts().size();
+    ASSERT_TRUE(Attempt(login, text));
+    EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0)) << "not unlocked";
+    EXPECT_EQ(program_->Windows(), std::vector<HWND>{});
+    EXPECT_EQ(FailedAttempts().size(), before) << "the right password was logged";
+  }
+
+  static HWND PasswordBox(HWND login) { return FindWindowExA(login, nullptr, "Edit", nullptr); }
+
+  // The length of the box's text, read from this process.
+  static std::optional<DWORD_PTR> BoxLength(HWND login) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(PasswordBox(login), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000,
+                             &length)) {
+      return std::nullopt;
+    }
+    return length;
+  }
+
+  ProgramFolder folder_;
+  std::unique_ptr<Program> program_;
+  HWND lock_ = nullptr;
+};
+
+}  // namespace mv::e2e
