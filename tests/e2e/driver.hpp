@@ -4,6 +4,8 @@
 // so the same tests run on a Windows machine.
 #include <windows.h>
 
+#include "temp_folder.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,30 +31,9 @@ bool WaitUntil(const std::function<bool()>& condition, Duration timeout);
 // Polls for the whole span; returns whether the condition held at any poll.
 bool HappensWithin(const std::function<bool()>& condition, Duration span);
 
-// A file's name and its bytes, for whole-folder comparisons.
-using FolderContent = std::map<std::string, std::string>;
-// What differs, file by file ("vantor.ini changed, tasklog.txt added"); empty when nothing does.
-std::string ChangesBetween(const FolderContent& before, const FolderContent& after);
-
-// A fresh folder of its own under the system's temporary folder, removed with all it holds.
-class TempFolder {
- public:
-  explicit TempFolder(const char* prefix);
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const;
-  void Write(std::string_view name, std::string_view bytes) const;
-  std::optional<std::string> Read(std::string_view name) const;
-  // The names of the files in it, sorted; sub-folders are not expected and not listed.
-  std::vector<std::string> List() const;
-  FolderContent Content() const;
-
- private:
-  std::string path_;
-};
+using testfiles::ChangesBetween;
+using testfiles::FolderContent;
+using testfiles::TempFolder;
 
 // A program folder holding a copy of murkveil.exe (taken from beside the running test program),
 // and a separate, empty folder that the program gets as its current directory.

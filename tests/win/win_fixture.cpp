@@ -1,8 +1,5 @@
 #include "win_fixture.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/flow.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
@@ -11,36 +8,6 @@
 
 namespace mv::testing {
 namespace {
-
-std::string MakeTempFolder(const char* prefix) {
-  char base[MAX_PATH];
-  GetTempPathA(MAX_PATH, base);
-  char path[MAX_PATH];
-  GetTempFileNameA(base, prefix, 0, path);
-  DeleteFileA(path);
-  CreateDirectoryA(path, nullptr);
-  return path;
-}
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
 
 // Whatever a test locked, the next one starts with the system unlocked.
 void ReleaseSystemLock() {
@@ -52,8 +19,10 @@ void ReleaseSystemLock() {
 
 void WinTest::SetUp() {
   ReleaseSystemLock();
-  folder_ = MakeTempFolder("mvp");
-  currentDir_ = MakeTempFolder("mvc");
+  programFolder_ = std::make_unique<testfiles::TempFolder>("mvp");
+  currentFolder_ = std::make_unique<testfiles::TempFolder>("mvc");
+  folder_ = programFolder_->Path();
+  currentDir_ = currentFolder_->Path();
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
   oldCurrentDir_ = cwd;
@@ -69,24 +38,19 @@ void WinTest::TearDown() {
   app::SetEnderForTesting(nullptr);
   store::SetProgramFolderForTesting("");
   SetCurrentDirectoryA(oldCurrentDir_.c_str());
-  RemoveTree(folder_);
-  RemoveTree(currentDir_);
+  programFolder_.reset();
+  currentFolder_.reset();
   ReleaseSystemLock();
 }
 
 std::string WinTest::Path(const std::string& name) const { return folder_ + "\\" + name; }
 
 void WinTest::WriteFile(const std::string& name, const std::string& content) const {
-  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-  out << content;
+  programFolder_->Write(name, content);
 }
 
 std::optional<std::string> WinTest::ReadFile(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return programFolder_->Read(name);
 }
 
 void WinTest::WriteSetting(const std::string& key, const std::string& value) const {

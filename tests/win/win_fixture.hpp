@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "temp_folder.hpp"
 
 namespace mv::testing {
 
@@ -32,6 +35,7 @@ class WinTest : public ::testing::Test {
   std::optional<int> endedWith_;
 
  private:
+  std::unique_ptr<testfiles::TempFolder> programFolder_, currentFolder_;
   std::string oldCurrentDir_;
 };
 
