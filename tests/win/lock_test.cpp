@@ -15,23 +15,6 @@
 namespace mv::testing {
 namespace {
 
-// The system's cursor display count, left as it was.
-int CursorCount() {
-  ShowCursor(FALSE);
-  return ShowCursor(TRUE);
-}
-
-bool ScreenSaverRunning() {
-  BOOL running = FALSE;
-  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
-  return running != FALSE;
-}
-
-bool TaskbarEnabled() {
-  HWND tray = FindWindowA("Shell_traywnd", "");
-  return tray && IsWindowEnabled(tray);
-}
-
 std::string TextOf(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof text);
@@ -43,15 +26,7 @@ class LockTest : public WinTest {
   void SetUp() override {
     WinTest::SetUp();
     ASSERT_EQ(store::SaveStoredPassword("right"), store::SaveResult::Saved);
-    winapi::SetClockForTesting([] {
-      SYSTEMTIME t{};
-      t.wYear = 2026, t.wMonth = 12, t.wDay = 22, t.wHour = 13, t.wMinute = 5, t.wSecond = 9;
-      return t;
-    });
-  }
-  void TearDown() override {
-    winapi::SetClockForTesting(nullptr);
-    WinTest::TearDown();
+    FixClock(2026, 12, 22, 13, 5, 9);
   }
 
   // Shows the lock screen as the settings dialog's OK does, and lets its activation run.
@@ -323,11 +298,7 @@ TEST_F(LockTest, EveryFailedAttemptAddsOneDatedLineInTheCurrentDirectory) {
     Type("nope");
     app::Login().cmdOK_Click();
   }
-  winapi::SetClockForTesting([] {
-    SYSTEMTIME midnight{};
-    midnight.wYear = 2026, midnight.wMonth = 12, midnight.wDay = 23;
-    return midnight;
-  });
+  FixClock(2026, 12, 23);  // midnight
   app::Login().cmdOK_Click();
   EXPECT_EQ(FailedAttempts(),
             "12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n"

@@ -88,17 +88,6 @@ TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
   EXPECT_EQ(g_calls[6].what, "find");  // and no enable after it
 }
 
-bool ScreenSaverRunning() {
-  BOOL running = FALSE;
-  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
-  return running != FALSE;
-}
-
-bool TaskbarEnabled() {
-  HWND tray = FindWindowA("Shell_traywnd", "");
-  return tray && IsWindowEnabled(tray);
-}
-
 TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {
   ASSERT_NE(FindWindowA("Shell_traywnd", ""), nullptr);
   winapi::SetSystemKeys(false);

@@ -50,15 +50,10 @@ class TaskLogTest : public WinTest {
     g_noSnapshot = false;
     g_open = 0;
     winapi::SetSnapshotApiForTesting(&kFake);
-    winapi::SetClockForTesting([] {
-      SYSTEMTIME t{};
-      t.wYear = 2026, t.wMonth = 12, t.wDay = 22, t.wHour = 0, t.wMinute = 0, t.wSecond = 1;
-      return t;
-    });
+    FixClock(2026, 12, 22, 0, 0, 1);
   }
   void TearDown() override {
     winapi::SetSnapshotApiForTesting(nullptr);
-    winapi::SetClockForTesting(nullptr);
     WinTest::TearDown();
   }
   std::optional<std::string> Log() const {
@@ -93,11 +88,7 @@ TEST_F(TaskLogTest, NoSnapshotWritesNothing) {
 }
 
 TEST_F(TaskLogTest, AtMidnightTheDateStandsAlone) {
-  winapi::SetClockForTesting([] {
-    SYSTEMTIME t{};
-    t.wYear = 2026, t.wMonth = 12, t.wDay = 23;
-    return t;
-  });
+  FixClock(2026, 12, 23);
   g_names = {"a.exe"};
   winapi::LogTasks();
   EXPECT_EQ(Log(), "\r\n12/23/2026\r\na.exe\r\n\r\n");

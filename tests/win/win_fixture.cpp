@@ -4,6 +4,7 @@
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "ui/window.hpp"
+#include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::testing {
@@ -16,6 +17,30 @@ void ReleaseSystemLock() {
 }
 
 }  // namespace
+
+bool ScreenSaverRunning() {
+  BOOL running = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  return running != FALSE;
+}
+
+bool TaskbarEnabled() {
+  HWND tray = FindWindowA("Shell_traywnd", "");
+  return tray && IsWindowEnabled(tray);
+}
+
+int CursorCount() {
+  ShowCursor(FALSE);
+  return ShowCursor(TRUE);
+}
+
+void FixClock(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(year), t.wMonth = static_cast<WORD>(month);
+  t.wDay = static_cast<WORD>(day), t.wHour = static_cast<WORD>(hour);
+  t.wMinute = static_cast<WORD>(minute), t.wSecond = static_cast<WORD>(second);
+  winapi::SetClockForTesting([t] { return t; });
+}
 
 void WinTest::SetUp() {
   ReleaseSystemLock();
@@ -36,6 +61,7 @@ void WinTest::TearDown() {
   app::ResetForTesting();
   Pump();
   app::SetEnderForTesting(nullptr);
+  winapi::SetClockForTesting(nullptr);
   store::SetProgramFolderForTesting("");
   SetCurrentDirectoryA(oldCurrentDir_.c_str());
   programFolder_.reset();

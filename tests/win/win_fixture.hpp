@@ -15,6 +15,15 @@ namespace mv::testing {
 
 inline constexpr char kTestKey[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// What a user would see of the system: the screen-saver flag, the taskbar's state, the cursor
+// display count (left as it was).
+bool ScreenSaverRunning();
+bool TaskbarEnabled();
+int CursorCount();
+
+// Sets the clock of the logs to this local time; the fixture's TearDown puts the real one back.
+void FixClock(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
 class WinTest : public ::testing::Test {
  protected:
   void SetUp() override;
