@@ -1,9 +1,12 @@
 #include "lock/lock_screen.hpp"
 
+#include <utility>
+
 #include "lock/login.hpp"
-#include "store/number.hpp"
 #include "store/password_file.hpp"
+#include "store/paths.hpp"
 #include "ui/units.hpp"
+#include "winapi/capture.hpp"
 #include "winapi/system_lock.hpp"
 #include "winapi/task_log.hpp"
 
@@ -40,6 +43,7 @@ void LockScreen::OnOpen() {
   RECT client{};
   GetClientRect(Handle(), &client);
   surface_.Resize(client.right, client.bottom);
+  scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
 }
 
 void LockScreen::AlwaysOnTop(ui::Window& FrmID, bool& OnTop) {
@@ -86,17 +90,68 @@ void LockScreen::OnActivate() {
   DrawStyle(store::StyleOnActivation(IniValue));
 }
 
+// A style that cannot be drawn leaves the window as it was: locked, black or showing what it had.
 void LockScreen::DrawStyle(store::StyleAction style) {
   switch (style) {
+    case store::StyleAction::DecoyPicture:
+      ShowDecoyPicture();
+      break;
+    case store::StyleAction::ScreenCapture:
+      ShowScreenCapture();
+      break;
+    case store::StyleAction::TiledPicture:
+      TilePicture();
+      break;
     case store::StyleAction::Vortex:
+      styles::InitVortex();
       tmrScrnSvr.SetEnabled(Handle(), true);
       break;
-    case store::StyleAction::DecoyPicture:
-    case store::StyleAction::ScreenCapture:
-    case store::StyleAction::TiledPicture:
     case store::StyleAction::Nothing:
       break;
   }
+}
+
+// Style 1: the picture lies under whatever is drawn later and survives a clear.
+void LockScreen::ShowDecoyPicture() {
+  if (styles::DecoyPictureName().empty()) return;
+  ui::Picture picture = ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName()));
+  if (picture.Empty()) return;
+  surface_.SetBackground(picture.Bitmap());
+  decoy_ = std::move(picture);  // the previous picture is no longer under the surface
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+// Style 3. Every activation takes a new copy, but what the screen shows at an activation is this
+// window itself: it has just put itself above every other window. What a user expects to find
+// again, after a cancelled unlock too, is the desktop as it was before the lock; so the copy is
+// taken from the one made just before the window first appeared, never from the lock window. Only
+// when there is none (the style was another one then) is the screen copied as it is.
+void LockScreen::ShowScreenCapture() {
+  if (!haveDesktopCopy_) {
+    winapi::CaptureDesktopToForm(Handle(), surface_);
+    return;
+  }
+  if (BitBlt(surface_.Dc(), 0, 0, surface_.Width(), surface_.Height(), desktopCopy_.Dc(), 0, 0,
+             SRCCOPY)) {
+    InvalidateRect(Handle(), nullptr, FALSE);
+  }
+}
+
+// Runs while the window is about to appear, so the copy cannot contain it.
+void LockScreen::KeepDesktopBeforeShowing() {
+  cmdGet_Value("Style");
+  if (store::StyleOnActivation(IniValue) != store::StyleAction::ScreenCapture) return;
+  haveDesktopCopy_ = desktopCopy_.Resize(surface_.Width(), surface_.Height()) &&
+                     winapi::CaptureDesktopToForm(Handle(), desktopCopy_);
+}
+
+void LockScreen::TilePicture() {
+  cmdGet_Value("Tile");
+  ui::Picture picture = ui::Picture::Load(store::ProgramFile(IniValue));
+  if (picture.Empty()) return;
+  Image1 = std::move(picture);
+  styles::PaintTiles(Image1, surface_, scale_);
+  InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 // A key that produces a character brings up the unlock dialog; the key itself is not typed.
@@ -111,14 +166,30 @@ void LockScreen::Form_KeyPress() {
   SetFocus(login.txtPassword());
 }
 
+// Whatever the style, so that the vortex always starts around the latest pointer position.
 void LockScreen::Form_MouseMove(int xPixels, int yPixels) {
-  const auto x = static_cast<int>(store::RoundHalfEven(xPixels * ui::TwipsPerPixelX()));
-  const auto y = static_cast<int>(store::RoundHalfEven(yPixels * ui::TwipsPerPixelY()));
-  (void)x;
-  (void)y;
+  RECT outer{}, client{};
+  GetWindowRect(Handle(), &outer);
+  GetClientRect(Handle(), &client);
+  const styles::VortexGeometry geometry{
+      styles::TwipsFromPixels(outer.right - outer.left, scale_.X),
+      styles::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
+      styles::TwipsFromPixels(client.right, scale_.X),
+      styles::TwipsFromPixels(client.bottom, scale_.Y)};
+  styles::SetVortexCentre(styles::TwipsFromPixels(xPixels, scale_.X),
+                          styles::TwipsFromPixels(yPixels, scale_.Y), geometry);
 }
 
-void LockScreen::tmrScrnSvr_Timer() {}
+void LockScreen::tmrScrnSvr_Timer() {
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  styles::VortexFrame(styles::TwipsFromPixels(client.right, scale_.X),
+                      styles::TwipsFromPixels(client.bottom, scale_.Y),
+                      [this](const styles::VortexLine& line) {
+                        drawn_.Add(canvas_.Draw(line, surface_, scale_));
+                      });
+  drawn_.Show(Handle(), surface_);
+}
 
 void LockScreen::tmrTask_Timer() { winapi::LogTasks(); }
 
@@ -146,6 +217,9 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SHOWWINDOW:
+      if (wParam && !IsWindowVisible(Handle())) KeepDesktopBeforeShowing();
+      return std::nullopt;
     case WM_DESTROY:
       tmrScrnSvr.Forget();
       tmrTask.Forget();

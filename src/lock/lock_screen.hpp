@@ -3,6 +3,8 @@
 #include "lock/lock_flow.hpp"
 #include "store/decisions.hpp"
 #include "store/settings.hpp"
+#include "styles/styles.hpp"
+#include "ui/picture.hpp"
 #include "ui/surface.hpp"
 #include "ui/timer.hpp"
 #include "ui/window.hpp"
@@ -24,8 +26,15 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   void ClearSurface();
   ui::Surface& DrawingSurface() { return surface_; }
 
+  // Style 4: the picture named by "Tile" into Image1, then tiled over the drawing surface.
+  void TilePicture();
+  // One frame of the vortex, drawn onto the surface; only what it drew is repainted.
+  void tmrScrnSvr_Timer();
+
   ui::Timer tmrScrnSvr{1, 1};
   ui::Timer tmrTask{2, 60000};
+  // The hidden image holder of the tiled style, at the picture's natural size.
+  ui::Picture Image1;
 
  protected:
   ui::WindowParams Params() const override;
@@ -40,13 +49,23 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
  private:
   void Form_KeyPress();
   void Form_MouseMove(int xPixels, int yPixels);
-  void tmrScrnSvr_Timer();
   void tmrTask_Timer();
   void DrawStyle(store::StyleAction style);
+  void ShowDecoyPicture();
+  void ShowScreenCapture();
+  void KeepDesktopBeforeShowing();
   void Paint();
 
   LockFlow& flow_;
   ui::Surface surface_;
+  styles::TwipScale scale_;
+  styles::VortexCanvas canvas_;
+  styles::DrawnRects drawn_;
+  // The background picture of style 1, alive for as long as the surface shows it.
+  ui::Picture decoy_;
+  // The screen as it was just before the window first appeared, for style 3.
+  ui::Surface desktopCopy_;
+  bool haveDesktopCopy_ = false;
 };
 
 }  // namespace mv::lock

@@ -1,14 +1,55 @@
 #include "settings/main_window.hpp"
 
+#include <commctrl.h>
+
 #include "store/decisions.hpp"
+#include "store/password_file.hpp"
+#include "store/paths.hpp"
+#include "store/wipe.hpp"
+#include "styles/styles.hpp"
 #include "ui/controls.hpp"
+#include "winapi/capture.hpp"
 
 namespace mv::settings {
 namespace {
 
 constexpr int kInnerWidth = 4935, kInnerHeight = 5040;  // twips
-constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr int kPreviewWidth = 2175, kPreviewHeight = 1815;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int kIconId = 1;
+constexpr int kPointerId = 2;  // the arrow pointer of the preview, a cursor resource
+
+enum ControlId {
+  kCheck1 = 101,
+  kCheck2,
+  kSlider,
+  kApply,
+  kTabStrip,
+  kScreenSetting,
+  kScreen,
+  kScreen1,
+  kGeneral,
+  kTxtPass,
+  kLblPassword,
+  kChkLockSys,
+  kChkTaskLog,
+  kChkSetup,
+};
+
+HICON PointerPicture() {
+  return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPointerId),
+                                       IMAGE_CURSOR, ui::PixelsX(480), ui::PixelsY(480), LR_SHARED));
+}
+
+const char* SaveFailureText(store::SaveResult result) {
+  if (result == store::SaveResult::Unstorable) {
+    return "This password cannot be stored: some of its characters would make it read back as a "
+           "different password.\n\nNothing has been saved, and the previous password still "
+           "unlocks. Please choose another password.";
+  }
+  return "The password file could not be written.\n\nNothing has been saved, and the previous "
+         "password still unlocks.";
+}
 
 }  // namespace
 
@@ -16,7 +57,7 @@ ui::WindowParams MainWindow::Params() const {
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, 0);
   ui::WindowParams p;
   p.className = "MurkveilSettings";
-  p.caption = "Murkveil";
+  p.caption = kCaption;
   p.style = kStyle;
   p.width = outer.cx;
   p.height = outer.cy;
@@ -25,12 +66,117 @@ ui::WindowParams MainWindow::Params() const {
   return p;
 }
 
+// Created in tab order, which is also the order of the system's Tab key walk; the tab strip lies
+// beneath the controls of its pages even so (see TabStrip).
+void MainWindow::CreateControls() {
+  const HWND w = Handle();
+  Check1.Create(w, "Display cursor", {2760, 600, 1695, 255}, kCheck1);
+  Check2.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kCheck2);
+  Slider.Create(w, {240, 2760, 2055, 495}, kSlider, 1, 5, 5);
+  OK.Create(w, "OK", {1320, 4560, 1095, 375}, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
+  Cancel.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+  Apply.Create(w, "Apply", {3720, 4560, 1095, 375}, kApply,
+               WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
+  TabStrip.Create(w, {0, 0, 4935, 4455}, kTabStrip, {"Display", "Security"});
+  ScreenSetting.Create(w, "Screen", {120, 480, 2415, 2175}, kScreenSetting);
+  Screen.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kScreen);
+  Screen1.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kScreen1);
+  General.Create(w, "General", {120, 480, 3975, 1815}, kGeneral);
+  General.Hide();
+  txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, '*');
+  lblPassword.Create(General.Handle(), "Password:", {240, 1200, 975, 255}, kLblPassword);
+  chkLockSys.Create(General.Handle(), "Lock system", {240, 360, 1455, 255}, kChkLockSys);
+  chkTaskLog.Create(General.Handle(), "Track system tasks", {240, 720, 1695, 255}, kChkTaskLog);
+  chkSetup.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kChkSetup);
+
+  const HICON pointer = PointerPicture();
+  Cursor[0].Create(Screen, {1200, 960, 480, 480}, pointer);
+  Cursor[1].Create(Screen1, {1200, 960, 480, 480}, pointer);
+
+  Tips.Create(w);
+  Tips.Add(OK, "OK");
+  Tips.Add(Cancel, "Cancel");
+  Tips.Add(Apply, "Apply");
+
+  OK.OnClick = [this] { cmdOK_Click(); };
+  Cancel.OnClick = [this] { cmdCancel_Click(); };
+  Apply.OnClick = [this] { cmdApply_Click(); };
+  TabStrip.OnClick = [this] { TabStrip_Click(); };
+  Slider.OnScroll = [this] { Slider_Scroll(); };
+  Check1.OnChange = [this] { Check1_Click(); };
+  for (ui::CheckBox* box : {&Check2, &chkLockSys, &chkSetup, &chkTaskLog}) {
+    box->OnChange = [this] { Edited(); };
+  }
+  txtPass.OnChange = [this] { Edited(); };
+}
+
+// The opening: each load step that fails is skipped.
 void MainWindow::OnOpen() {
-  ui::CreateControl(Handle(), "BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                    {1320, 4560, 1095, 375}, IDOK);
-  ui::CreateControl(Handle(), "BUTTON", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                    {2520, 4560, 1095, 375}, IDCANCEL);
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&classes);
+  lastFocus_ = nullptr;
+  CreateControls();
+
+  if (std::optional<std::string> stored = store::LoadStoredPassword()) {
+    txtPass.SetText(*stored);
+    store::Wipe(*stored);
+  }
+
+  LoadSettings();
+
+  winapi::CaptureScreenToPicture(Screen1.DrawingSurface());
+  // The copy keeps the display's size; the box shows its top-left corner at full size.
+  Screen1.SetSize(kPreviewWidth, kPreviewHeight);
+  Screen1.Refresh();
+
+  TabStrip_Click();
+
+  if (HDC dc = GetDC(Handle())) {
+    const int width = GetDeviceCaps(dc, HORZRES);
+    const int height = GetDeviceCaps(dc, VERTRES);
+    ReleaseDC(Handle(), dc);
+    styles::SetDecoyPictureName(width, height);
+  }
+
+  Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+
+  Slider_Scroll();
+
+  Apply.SetEnabled(false);
+
   StartDecision();
+}
+
+// Each value goes to its control at once; a value a control cannot take leaves it as it was.
+void MainWindow::LoadSettings() {
+  const auto toCheckBox = [this](const char* key, ui::CheckBox& box) {
+    cmdGet_Value(key);
+    if (const auto value = store::CheckBoxFromSetting(IniValue)) box.SetValue(*value);
+  };
+  toCheckBox("SysLock", chkLockSys);
+  toCheckBox("TaskLog", chkTaskLog);
+
+  cmdGet_Value("Cursor");
+  switch (store::CursorImagesFromSetting(IniValue)) {
+    case store::ImagesAction::Hide:
+      Cursor[0].Hide();
+      Cursor[1].Hide();
+      break;
+    case store::ImagesAction::Show:
+      Cursor[0].Show();
+      Cursor[1].Show();
+      break;
+    case store::ImagesAction::Keep:
+      break;
+  }
+  if (const auto value = store::CheckBoxFromSetting(IniValue)) Check1.SetValue(*value);
+
+  // A number outside 1 to 5 puts the slider at the nearer end: the control clamps it.
+  cmdGet_Value("Style");
+  if (const auto value = store::SliderFromSetting(IniValue)) Slider.SetValue(*value);
+
+  toCheckBox("Cancel", Check2);
+  toCheckBox("Setup", chkSetup);
 }
 
 void MainWindow::StartDecision() {
@@ -43,7 +189,117 @@ void MainWindow::StartDecision() {
   }
 }
 
+// ---- the pages and the preview
+
+void MainWindow::TabStrip_Click() {
+  const std::string page = TabStrip.SelectedCaption();
+  if (page == "Display") {
+    Check1.Show();
+    Check2.Show();
+    chkSetup.Show();
+    ScreenSetting.Show();
+    Slider.Show();
+    General.Hide();
+  } else if (page == "Security") {
+    Check1.Hide();
+    Check2.Hide();
+    chkSetup.Hide();
+    ScreenSetting.Hide();
+    Slider.Hide();
+    General.Show();
+  }
+}
+
+void MainWindow::Slider_Scroll() {
+  // Screen first, then Screen1.
+  const auto showPreview = [this](bool picture) {
+    Screen.SetVisible(picture);
+    Screen1.SetVisible(!picture);
+  };
+  // A picture that does not load leaves the one the box had.
+  switch (Slider.Value()) {
+    case 1:
+      showPreview(true);
+      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+      ScreenSetting.SetText("Screen (Decoy Picture)");
+      break;
+    case 2:
+      showPreview(true);
+      Screen.ClearPicture();
+      ScreenSetting.SetText("Screen (Blank Screen)");
+      break;
+    case 3:
+      showPreview(false);
+      ScreenSetting.SetText("Screen (Screen Capture)");
+      break;
+    case 4:
+      showPreview(true);
+      cmdGet_Value("Tile");
+      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(IniValue)));
+      ScreenSetting.SetText("Screen (Tiled Picture)");
+      break;
+    case 5:
+      showPreview(true);
+      Screen.ClearPicture();
+      ScreenSetting.SetText("Screen (Vortex!)");
+      break;
+    default:
+      break;
+  }
+  Apply.SetEnabled(true);
+}
+
+void MainWindow::Check1_Click() {
+  switch (Check1.Value()) {
+    case 0:
+      Cursor[0].Hide();
+      Cursor[1].Hide();
+      break;
+    case 1:
+      Cursor[0].Show();
+      Cursor[1].Show();
+      break;
+    default:
+      break;
+  }
+  Apply.SetEnabled(true);
+}
+
+void MainWindow::Edited() { Apply.SetEnabled(true); }
+
+// ---- saving and leaving
+
+bool MainWindow::SaveSettings() {
+  std::string password = txtPass.Text();
+  const store::SaveResult result = store::SaveStoredPassword(password);
+  store::Wipe(password);
+  if (result != store::SaveResult::Saved) {
+    // Locking behind a password that was never stored would lock the user out: say so, and
+    // write no setting, so the files never disagree.
+    MessageBoxA(Handle(), SaveFailureText(result), kCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  Screen.SetMousePointer(LoadCursorA(nullptr, IDC_WAIT));
+
+  cmdSet_Value("Style", Slider.Value());
+  cmdSet_Value("Cursor", Check1.Value());
+  cmdSet_Value("Cancel", Check2.Value());
+  cmdSet_Value("TaskLog", chkTaskLog.Value());
+  cmdSet_Value("SysLock", chkLockSys.Value());
+  cmdSet_Value("Setup", chkSetup.Value());
+
+  // A disabled button cannot keep the focus: it goes on to the next control.
+  if (HWND apply = Apply.Handle(); apply && GetFocus() == apply) {
+    SetFocus(GetNextDlgTabItem(Handle(), apply, FALSE));
+  }
+  Apply.SetEnabled(false);
+  return true;
+}
+
+void MainWindow::cmdApply_Click() { SaveSettings(); }
+
 void MainWindow::cmdOK_Click() {
+  if (!SaveSettings()) return;
   Close();
   flow_.ShowLockScreen();
 }
@@ -60,15 +316,46 @@ bool MainWindow::OnClosing() {
   return true;
 }
 
-std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
-  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return std::nullopt;
-  switch (LOWORD(wParam)) {
-    case IDOK:
-      cmdOK_Click();
+std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (auto routed = ui::RouteToControl(msg, wParam, lParam)) return routed;
+  switch (msg) {
+    case WM_COMMAND:
+      // Enter and Esc, and commands from outside, may name the button by its id alone.
+      if (HIWORD(wParam) != BN_CLICKED) return std::nullopt;
+      if (LOWORD(wParam) == IDOK) {
+        cmdOK_Click();
+        return 0;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        cmdCancel_Click();
+        return 0;
+      }
+      return std::nullopt;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Controls on the pages take the colour of the page, whatever the theme paints it in.
+      RECT control{}, strip{}, overlap{};
+      GetWindowRect(reinterpret_cast<HWND>(lParam), &control);
+      GetWindowRect(TabStrip.Handle(), &strip);
+      if (!IntersectRect(&overlap, &control, &strip)) return std::nullopt;
+      SetBkColor(reinterpret_cast<HDC>(wParam), TabStrip.PageColour());
+      return reinterpret_cast<LRESULT>(TabStrip.PageBrush());
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+      }
+      return std::nullopt;
+    case WM_SETFOCUS: {
+      // The focus goes to a control, not to the window: the last one, or the first in tab order.
+      HWND target = lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) &&
+                            IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
+                        ? lastFocus_
+                        : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+      if (target) SetFocus(target);
       return 0;
-    case IDCANCEL:
-      cmdCancel_Click();
-      return 0;
+    }
     default:
       return std::nullopt;
   }

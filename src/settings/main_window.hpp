@@ -1,10 +1,20 @@
 #pragma once
-// The settings dialog "Murkveil": the first window of every run.
+// The settings dialog "Murkveil": the first window of every run. Two pages of options, a preview
+// of the lock screen's style, and the password; Apply and OK save them.
 #include "settings/settings_flow.hpp"
 #include "store/settings.hpp"
+#include "ui/check_box.hpp"
+#include "ui/control.hpp"
+#include "ui/image_box.hpp"
+#include "ui/picture_box.hpp"
+#include "ui/slider.hpp"
+#include "ui/tab_strip.hpp"
+#include "ui/text_box.hpp"
 #include "ui/window.hpp"
 
 namespace mv::settings {
+
+inline constexpr char kCaption[] = "Murkveil";
 
 class MainWindow : public ui::Window, public store::SettingsAccess {
  public:
@@ -12,10 +22,33 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
 
   bool UsesDialogKeys() const override { return true; }
 
-  // Saves and locks: closes the dialog, then shows the lock screen.
+  // Saves, then, only when the save worked, closes the dialog and shows the lock screen.
   void cmdOK_Click();
   // Ends without saving.
   void cmdCancel_Click();
+  // Saves and keeps the dialog open.
+  void cmdApply_Click();
+
+  // The controls, in tab order.
+  ui::CheckBox Check1;  // "Display cursor"
+  ui::CheckBox Check2;  // "Allow login cancel"
+  ui::Slider Slider;
+  ui::Button OK;
+  ui::Button Cancel;
+  ui::Button Apply;
+  ui::TabStrip TabStrip;
+  ui::Frame ScreenSetting;
+  ui::PictureBox Screen;   // the picture preview
+  ui::PictureBox Screen1;  // the capture preview
+  ui::Frame General;
+  ui::TextBox txtPass;
+  ui::Label lblPassword;
+  ui::CheckBox chkLockSys;
+  ui::CheckBox chkTaskLog;
+  ui::CheckBox chkSetup;
+  // The arrow pointer over each preview: 0 on Screen, 1 on Screen1.
+  ui::ImageBox Cursor[2];
+  ui::Tooltips Tips;
 
  protected:
   ui::WindowParams Params() const override;
@@ -28,9 +61,20 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void CreateControls();
+  void LoadSettings();
   void StartDecision();
+  // The password first, then the six keys; false, after telling the user, when the password
+  // could not be stored: nothing is written then.
+  bool SaveSettings();
+
+  void TabStrip_Click();
+  void Slider_Scroll();
+  void Check1_Click();
+  void Edited();
 
   SettingsFlow& flow_;
+  HWND lastFocus_ = nullptr;
 };
 
 }  // namespace mv::settings

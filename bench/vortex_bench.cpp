@@ -1,0 +1,190 @@
+// What a frame of the vortex costs on the real lock screen: the CPU time of this program, the X
+// server and the Wine server per frame, with the lock screen's own frames (only what was drawn is
+// repainted) and with the same frames followed by a repaint of the whole window.
+//
+// Usage: vortex_bench.exe FRAMES XSERVER_PID WINESERVER_PID
+// The two pids are Linux process ids; their CPU times are read from /proc through Wine's Z: drive
+// (not /proc/self for this program: under Wine the server opens files, so "self" is the server).
+// Prints one line "RESULT <width>x<height> <mode> <program> <xserver> <wineserver> <wall>" per
+// mode, in milliseconds per frame.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/flow.hpp"
+#include "store/paths.hpp"
+#include "styles/styles.hpp"
+#include "styles/vortex_math.hpp"
+#include "ui/units.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+using namespace mv;
+
+// utime + stime of a Linux process in milliseconds, to the 10 ms of its clock ticks; -1 when it
+// cannot be read.
+double CpuMs(const std::string& pid) {
+  std::ifstream in("Z:\\proc\\" + pid + "\\stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');  // the command name may hold spaces
+  if (close == std::string::npos) return -1.0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // Fields after the name start with the state (field 3); utime and stime are fields 14 and 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::atoll(field.c_str());
+    if (index == 15) stime = std::atoll(field.c_str());
+  }
+  return (utime + stime) * 10.0;
+}
+
+double OwnCpuMs() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return -1.0;
+  const auto ms = [](FILETIME t) {
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           10000.0;
+  };
+  return ms(kernel) + ms(user);
+}
+
+struct Sample {
+  double program, xserver, wineserver;
+  ULONGLONG wall;
+};
+
+struct Pids {
+  std::string xserver, wineserver;
+};
+
+Sample Now(const Pids& pids) {
+  return {OwnCpuMs(), CpuMs(pids.xserver), CpuMs(pids.wineserver), GetTickCount64()};
+}
+
+enum class Mode { LockScreen, WholeWindow };
+
+int g_framesLeft = 0;
+Mode g_mode = Mode::LockScreen;
+styles::VortexCanvas* g_canvas = nullptr;
+
+void Frame() {
+  lock::LockScreen& screen = app::LockScreen();
+  if (g_mode == Mode::LockScreen) {
+    screen.tmrScrnSvr_Timer();
+  } else {
+    // The same frame, drawn the same way, then the whole window repainted.
+    const styles::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
+    ui::Surface& surface = screen.DrawingSurface();
+    styles::VortexFrame(
+        styles::TwipsFromPixels(surface.Width(), scale.X),
+        styles::TwipsFromPixels(surface.Height(), scale.Y),
+        [&](const styles::VortexLine& line) { g_canvas->Draw(line, surface, scale); });
+    InvalidateRect(screen.Handle(), nullptr, FALSE);
+  }
+}
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_framesLeft <= 0) return;
+  Frame();
+  --g_framesLeft;
+}
+
+// Runs the frames on a 1 ms timer through the ordinary message loop, as the lock screen's own
+// timer would, so painting and the screen updates happen as they do in the program.
+void RunFrames(int frames) {
+  g_framesLeft = frames;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+  MSG msg;
+  while (g_framesLeft > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  KillTimer(nullptr, timer);
+  ui::PumpMessages();
+}
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    ui::PumpMessages();
+    Sleep(10);
+  }
+}
+
+// The vortex from the same start for both modes, the pointer in the middle of the screen.
+void StartVortex() {
+  lock::LockScreen& screen = app::LockScreen();
+  styles::ResetProgramVortex(styles::UnitRandom(20261222));
+  const ui::Surface& surface = screen.DrawingSurface();
+  SendMessageA(screen.Handle(), WM_MOUSEMOVE, 0,
+               MAKELPARAM(surface.Width() / 2, surface.Height() / 2));
+  styles::InitVortex();
+  screen.ClearSurface();
+  Settle();
+}
+
+std::string Folder() {
+  char base[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  GetTempFileNameA(base, "mvb", 0, path);
+  DeleteFileA(path);
+  CreateDirectoryA(path, nullptr);
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: vortex_bench FRAMES XSERVER_PID WINESERVER_PID\n");
+    return 2;
+  }
+  const int frames = std::atoi(argv[1]);
+  const Pids pids{argv[2], argv[3]};
+  if (frames <= 0 || OwnCpuMs() < 0 || CpuMs(pids.xserver) < 0 || CpuMs(pids.wineserver) < 0) {
+    std::fprintf(stderr, "vortex_bench: cannot read the CPU times\n");
+    return 2;
+  }
+
+  // A lock screen that shows black and changes nothing of the system.
+  const std::string folder = Folder();
+  store::SetProgramFolderForTesting(folder);
+  const std::string ini = store::ProgramFile("vantor.ini");
+  const char* const settings[][2] = {
+      {"SysLock", "0"}, {"TaskLog", "0"}, {"Cursor", "7"}, {"Style", "2"}};
+  for (const auto& [key, value] : settings) {
+    WritePrivateProfileStringA("Murkveil", key, value, ini.c_str());
+  }
+  app::LockScreen().Show();
+  Settle();
+  styles::VortexCanvas canvas;
+  g_canvas = &canvas;
+  const ui::Surface& surface = app::LockScreen().DrawingSurface();
+
+  for (Mode mode : {Mode::LockScreen, Mode::WholeWindow}) {
+    g_mode = mode;
+    StartVortex();
+    RunFrames(100);  // past the start, when every particle is still near the pointer
+    const Sample before = Now(pids);
+    RunFrames(frames);
+    Sleep(300);  // the X server finishes what it was sent
+    const Sample after = Now(pids);
+    const auto perFrame = [&](double ms) { return ms / frames; };
+    std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f\n", surface.Width(), surface.Height(),
+                mode == Mode::LockScreen ? "lockscreen" : "wholewindow",
+                perFrame(after.program - before.program), perFrame(after.xserver - before.xserver),
+                perFrame(after.wineserver - before.wineserver),
+                static_cast<double>(after.wall - before.wall - 300) / frames);
+    std::fflush(stdout);
+  }
+  app::ResetForTesting();
+  DeleteFileA(ini.c_str());
+  DeleteFileA(store::ProgramFile("vantor.dat").c_str());
+  RemoveDirectoryA(folder.c_str());
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "styles/styles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "store/number.hpp"
+#include "styles/decoy_math.hpp"
+#include "styles/tile_math.hpp"
+
+namespace mv::styles {
+namespace {
+
+std::string& DecoyName() {
+  static std::string name;
+  return name;
+}
+
+// Rounded half to even, held inside the 32-bit range.
+std::int32_t ToInt32(double value) {
+  const double rounded = store::RoundHalfEven(value);
+  if (!(rounded > static_cast<double>(std::numeric_limits<std::int32_t>::min()))) {
+    return std::isnan(rounded) ? 0 : std::numeric_limits<std::int32_t>::min();
+  }
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+const std::string& DecoyPictureName() { return DecoyName(); }
+
+void SetDecoyPictureName(int widthPixels, int heightPixels) {
+  DecoyName() = BuildDecoyPictureName(widthPixels, heightPixels);
+}
+
+std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel) {
+  return ToInt32(pixels * twipsPerPixel);
+}
+
+int PixelsFromTwips(double twips, double twipsPerPixel) { return ToInt32(twips / twipsPerPixel); }
+
+bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, TwipScale scale) {
+  if (tile.Empty() || !surface.Dc()) return false;
+  ui::MemoryDc source(surface.Dc());
+  ui::Selection picture(source.Get(), tile.Bitmap());
+  if (!picture.Ok()) return false;
+  return ForEachTile(
+      TwipsFromPixels(tile.Width(), scale.X), TwipsFromPixels(tile.Height(), scale.Y),
+      TwipsFromPixels(surface.Width(), scale.X), TwipsFromPixels(surface.Height(), scale.Y),
+      [&](TilePosition at) {
+        return BitBlt(surface.Dc(), PixelsFromTwips(at.X, scale.X), PixelsFromTwips(at.Y, scale.Y),
+                      tile.Width(), tile.Height(), source.Get(), 0, 0, SRCCOPY) != 0;
+      });
+}
+
+VortexCanvas::VortexCanvas() {
+  for (int level = 0; level < static_cast<int>(pens_.size()); ++level) {
+    const Rgb colour = LevelColour(level);
+    pens_[static_cast<std::size_t>(level)].Reset(
+        CreatePen(PS_SOLID, kPenWidth, RGB(colour.Red, colour.Green, colour.Blue)));
+  }
+}
+
+RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, TwipScale scale) const {
+  const int x1 = PixelsFromTwips(line.X1, scale.X), y1 = PixelsFromTwips(line.Y1, scale.Y);
+  int x2 = PixelsFromTwips(line.X2, scale.X);
+  const int y2 = PixelsFromTwips(line.Y2, scale.Y);
+  RECT box{std::min(x1, x2) - kPenWidth, std::min(y1, y2) - kPenWidth,
+           std::max(x1, x2) + kPenWidth + 1, std::max(y1, y2) + kPenWidth + 1};
+  const RECT all{0, 0, surface.Width(), surface.Height()};
+  if (!IntersectRect(&box, &box, &all)) return RECT{};
+  const std::size_t level = static_cast<std::size_t>(std::clamp(line.Level, 0, 10));
+  ui::Selection pen(surface.Dc(), pens_[level].Get());
+  if (!pen.Ok()) return RECT{};
+  // A wide pen may draw nothing for a line of no length: a particle that stands still shows as a
+  // dot.
+  if (x1 == x2 && y1 == y2) ++x2;
+  MoveToEx(surface.Dc(), x1, y1, nullptr);
+  LineTo(surface.Dc(), x2, y2);
+  return box;
+}
+
+void DrawnRects::Show(HWND window, const ui::Surface& surface) {
+  if (rects_.empty()) return;
+  if (HDC dc = window ? GetDC(window) : nullptr) {
+    for (const RECT& rect : rects_) surface.Paint(dc, rect);
+    ReleaseDC(window, dc);
+  }
+  rects_.clear();
+}
+
+}  // namespace mv::styles

@@ -1,0 +1,73 @@
+#pragma once
+// The screen styles as the lock window draws them: the decoy picture's name, the tiles of the
+// tiled style and the lines of the vortex, all onto a window's persistent drawing surface.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "styles/vortex_math.hpp"
+#include "ui/gdi.hpp"
+#include "ui/picture.hpp"
+#include "ui/surface.hpp"
+
+namespace mv::styles {
+
+// The file name of the decoy picture for this run; empty until the settings dialog's opening
+// builds it from the display's size in pixels.
+const std::string& DecoyPictureName();
+void SetDecoyPictureName(int widthPixels, int heightPixels);
+
+// The display's twips per pixel, across and down.
+struct TwipScale {
+  double X = 15.0;
+  double Y = 15.0;
+};
+
+// Pixels to whole twips and back, halves to even.
+std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel);
+int PixelsFromTwips(double twips, double twipsPerPixel);
+
+// Paints the picture over the surface at its natural size, columns left to right, each column top
+// to bottom, at the tile positions worked out in twips. Stops at the first tile that fails to
+// paint, keeping those already painted; false then.
+bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, TwipScale scale);
+
+// Draws the lines of the vortex onto a surface with a 2-pixel pen. The 11 pens (black and the ten
+// greens) are made once here and reused for every line, so a frame creates no GDI object.
+class VortexCanvas {
+ public:
+  static constexpr int kPenWidth = 2;
+
+  VortexCanvas();
+
+  // Draws the line, its ends given in twips, and returns the rectangle of surface pixels it may
+  // have changed (the line's box grown by the pen's width); empty when it lies wholly outside.
+  RECT Draw(const VortexLine& line, ui::Surface& surface, TwipScale scale) const;
+
+ private:
+  std::array<ui::GdiObject<HPEN>, 11> pens_;
+};
+
+// The rectangles a frame drew, copied from the surface straight to the window once the frame is
+// done: only they reach the screen, and the window is never repainted whole between frames. They
+// are not handed to the window as invalid areas: under Wine each invalidation is a round trip to
+// the server, and the union of a frame's rectangles is a region of hundreds of bands that the
+// server and the repaint handle far more slowly than the few rectangles themselves.
+class DrawnRects {
+ public:
+  DrawnRects() { rects_.reserve(2 * kParticleCount); }
+
+  void Add(const RECT& rect) {
+    if (!IsRectEmpty(&rect)) rects_.push_back(rect);
+  }
+  // Copies what was added since the last call from the surface to the window.
+  void Show(HWND window, const ui::Surface& surface);
+
+ private:
+  std::vector<RECT> rects_;
+};
+
+}  // namespace mv::styles

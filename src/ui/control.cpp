@@ -1,0 +1,165 @@
+#include "ui/control.hpp"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "ui/controls.hpp"
+
+namespace mv::ui {
+namespace {
+
+constexpr char kOwnerProperty[] = "Murkveil.Control";
+constexpr UINT_PTR kForwardSubclass = 1;
+
+Control* ControlOf(HWND hwnd) {
+  return hwnd ? static_cast<Control*>(GetPropA(hwnd, kOwnerProperty)) : nullptr;
+}
+
+HWND NotifyingControl(UINT msg, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY:
+      return lParam ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsForwarded(UINT msg) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A group box would swallow its children's notifications and colour requests: they go on to the
+// box's own container, so they reach the top-level window however deep the frames nest.
+LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
+  if (IsForwarded(msg)) {
+    if (HWND container = GetParent(hwnd)) return SendMessageA(container, msg, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+Control::~Control() {
+  if (HWND hwnd = Handle()) RemovePropA(hwnd, kOwnerProperty);
+}
+
+HWND Control::Handle() const {
+  // A window destroyed with its container leaves a stale handle behind, which the system may
+  // give to another window later: the property tells whether it is still this control's.
+  return hwnd_ && IsWindow(hwnd_) && ControlOf(hwnd_) == this ? hwnd_ : nullptr;
+}
+
+bool Control::Visible() const {
+  HWND hwnd = Handle();
+  return hwnd && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Control::SetVisible(bool visible) {
+  if (HWND hwnd = Handle()) ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Control::Enabled() const {
+  HWND hwnd = Handle();
+  return hwnd && IsWindowEnabled(hwnd);
+}
+
+void Control::SetEnabled(bool enabled) {
+  if (HWND hwnd = Handle()) EnableWindow(hwnd, enabled);
+}
+
+std::string Control::Text() const {
+  HWND hwnd = Handle();
+  if (!hwnd) return {};
+  const int length = GetWindowTextLengthA(hwnd);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int got = GetWindowTextA(hwnd, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+void Control::SetText(const std::string& text) {
+  if (HWND hwnd = Handle()) SetWindowTextA(hwnd, text.c_str());
+}
+
+HWND Control::CreateIn(HWND container, const char* className, const std::string& text, DWORD style,
+                       TwipRect twips, int id, DWORD exStyle) {
+  if (HWND old = Handle()) RemovePropA(old, kOwnerProperty);
+  hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
+  if (hwnd_) SetPropA(hwnd_, kOwnerProperty, this);
+  return hwnd_;
+}
+
+std::optional<LRESULT> Control::OnNotification(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
+std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam) {
+  Control* control = ControlOf(NotifyingControl(msg, lParam));
+  if (!control || !control->Handle()) return std::nullopt;
+  return control->OnNotification(msg, wParam, lParam);
+}
+
+// ---- Button, Label, Frame
+
+void Button::Create(HWND container, const std::string& caption, TwipRect twips, int id,
+                    DWORD style) {
+  CreateIn(container, WC_BUTTONA, caption, style, twips, id);
+}
+
+std::optional<LRESULT> Button::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED || !OnClick) return std::nullopt;
+  OnClick();
+  return 0;
+}
+
+void Label::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
+  CreateIn(container, WC_STATICA, caption, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, twips, id);
+}
+
+void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
+  HWND hwnd = CreateIn(container, WC_BUTTONA, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
+                       twips, id, WS_EX_CONTROLPARENT);
+  if (hwnd) SetWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass, 0);
+}
+
+// ---- Tooltips
+
+void Tooltips::Create(HWND owner) {
+  hwnd_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner,
+                          nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+void Tooltips::Add(const Control& control, const std::string& text) {
+  HWND tips = Handle();
+  HWND tool = control.Handle();
+  if (!tips || !tool) return;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  TTTOOLINFOA info{};
+  info.cbSize = TTTOOLINFOA_V1_SIZE;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = GetParent(tool);
+  info.uId = reinterpret_cast<UINT_PTR>(tool);
+  info.lpszText = buffer.data();
+  SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace mv::ui

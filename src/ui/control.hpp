@@ -1,0 +1,89 @@
+#pragma once
+// Typed child controls. The notifications a control sends to its container are routed back to
+// the control's own object, whose handlers then run; frames pass their children's notifications
+// on, so a top-level window routes everything with one call.
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/units.hpp"
+
+namespace mv::ui {
+
+class Control {
+ public:
+  Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  virtual ~Control();
+
+  // Null before the control is created and after its system window is gone.
+  HWND Handle() const;
+
+  // The control's own flag: true for a shown control inside a hidden window too.
+  bool Visible() const;
+  void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+
+  std::string Text() const;
+  void SetText(const std::string& text);
+
+ protected:
+  // Creates the system window in the dialog font at a twip rectangle of the container's inner area.
+  HWND CreateIn(HWND container, const char* className, const std::string& text, DWORD style,
+                TwipRect twips, int id, DWORD exStyle = 0);
+  // A notification about this control that reached a top-level window; nullopt leaves it to the
+  // window's default handling.
+  virtual std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  friend std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND hwnd_ = nullptr;
+};
+
+// Hands WM_COMMAND, WM_NOTIFY, WM_HSCROLL and WM_VSCROLL about a typed control to it. A top-level
+// window calls this first in its message handler.
+std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam);
+
+class Button : public Control {
+ public:
+  void Create(HWND container, const std::string& caption, TwipRect twips, int id, DWORD style);
+  std::function<void()> OnClick;
+
+ protected:
+  std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+class Label : public Control {
+ public:
+  void Create(HWND container, const std::string& caption, TwipRect twips, int id);
+};
+
+// A group box that holds controls: their positions are inside it, Tab walks into it, and their
+// notifications reach the top-level window.
+class Frame : public Control {
+ public:
+  void Create(HWND container, const std::string& caption, TwipRect twips, int id);
+};
+
+// Tooltips for the controls of one top-level window.
+class Tooltips {
+ public:
+  Tooltips() = default;
+  Tooltips(const Tooltips&) = delete;
+  Tooltips& operator=(const Tooltips&) = delete;
+
+  void Create(HWND owner);
+  void Add(const Control& control, const std::string& text);
+  HWND Handle() const { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace mv::ui

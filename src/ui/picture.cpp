@@ -1,0 +1,132 @@
+#include "ui/picture.hpp"
+
+#include <wincodec.h>
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace mv::ui {
+namespace {
+
+// Releases a COM interface when it goes.
+template <class Interface>
+class Com {
+ public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (ptr_) ptr_->Release();
+  }
+  Interface* operator->() const { return ptr_; }
+  Interface* Get() const { return ptr_; }
+  Interface** Out() { return &ptr_; }
+
+ private:
+  Interface* ptr_ = nullptr;
+};
+
+// The imaging factory of the GUI thread, made on first use and kept for the whole run: COM stays
+// initialised on this thread from then on.
+IWICImagingFactory* Factory() {
+  static IWICImagingFactory* factory = [] {
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Another part of the thread may have chosen the other apartment: the factory works in both.
+    if (FAILED(init) && init != RPC_E_CHANGED_MODE)
+      return static_cast<IWICImagingFactory*>(nullptr);
+    IWICImagingFactory* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
+      return static_cast<IWICImagingFactory*>(nullptr);
+    }
+    return made;
+  }();
+  return factory;
+}
+
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  return wide;
+}
+
+}  // namespace
+
+Picture::Picture(Picture&& other) noexcept
+    : bitmap_(std::exchange(other.bitmap_, nullptr)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+Picture& Picture::operator=(Picture&& other) noexcept {
+  if (this != &other) {
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = std::exchange(other.bitmap_, nullptr);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+  }
+  return *this;
+}
+
+Picture::~Picture() {
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
+Picture Picture::Load(const std::string& path) {
+  Picture picture;
+  IWICImagingFactory* factory = Factory();
+  const std::wstring name = Wide(path);
+  if (!factory || name.empty()) return picture;
+
+  // The decoder reads the file's content, so the name's extension does not matter.
+  Com<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
+                                                WICDecodeMetadataCacheOnDemand, decoder.Out()))) {
+    return picture;
+  }
+  Com<IWICBitmapFrameDecode> frame;
+  if (FAILED(decoder->GetFrame(0, frame.Out()))) return picture;
+  // Premultiplied, so that a transparent part comes out black like the window behind it.
+  Com<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.Out())) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
+                                   WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom))) {
+    return picture;
+  }
+  UINT width = 0, height = 0;
+  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0) return picture;
+  const std::uint64_t stride = std::uint64_t{width} * 4;
+  const std::uint64_t size = stride * height;
+  if (width > static_cast<UINT>(std::numeric_limits<int>::max()) ||
+      height > static_cast<UINT>(std::numeric_limits<int>::max()) ||
+      size > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return picture;
+  }
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = static_cast<LONG>(width);
+  info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, like WIC's rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return picture;
+  // A truncated file fails here, after its header decoded well.
+  if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(size),
+                                   static_cast<BYTE*>(bits)))) {
+    DeleteObject(bitmap);
+    return picture;
+  }
+  picture.bitmap_ = bitmap;
+  picture.width_ = static_cast<int>(width);
+  picture.height_ = static_cast<int>(height);
+  return picture;
+}
+
+}  // namespace mv::ui

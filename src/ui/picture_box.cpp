@@ -1,0 +1,119 @@
+#include "ui/picture_box.hpp"
+
+#include <algorithm>
+
+#include "ui/gdi.hpp"
+#include "ui/image_box.hpp"
+
+namespace mv::ui {
+namespace {
+
+constexpr char kClassName[] = "MurkveilPictureBox";
+
+void RegisterOnce(WNDPROC proc) {
+  static const bool registered = [proc] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    return RegisterClassExA(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+PictureBox::~PictureBox() {
+  for (ImageBox* image : images_) image->container_ = nullptr;
+  if (HWND hwnd = Handle()) SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+}
+
+void PictureBox::Create(HWND container, TwipRect twips, int id) {
+  RegisterOnce(Proc);
+  HWND hwnd = CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
+  if (!hwnd) return;
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  surface_.SetBackground(nullptr);
+  picture_ = Picture();
+  pointer_ = nullptr;
+  surface_.Resize(PixelsX(twips.width), PixelsY(twips.height));
+}
+
+void PictureBox::SetSize(int widthTwips, int heightTwips) {
+  if (HWND hwnd = Handle()) {
+    SetWindowPos(hwnd, nullptr, 0, 0, PixelsX(widthTwips), PixelsY(heightTwips),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+bool PictureBox::SetPicture(Picture picture) {
+  if (picture.Empty()) return false;
+  picture_ = std::move(picture);
+  surface_.SetBackground(picture_.Bitmap());
+  surface_.Clear();  // drops the old picture where the new one does not reach
+  Refresh();
+  return true;
+}
+
+void PictureBox::ClearPicture() {
+  surface_.SetBackground(nullptr);
+  picture_ = Picture();
+  surface_.Clear();
+  Refresh();
+}
+
+void PictureBox::Refresh() {
+  if (HWND hwnd = Handle()) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void PictureBox::Attach(ImageBox* image) {
+  if (std::find(images_.begin(), images_.end(), image) == images_.end()) images_.push_back(image);
+}
+
+void PictureBox::Detach(ImageBox* image) {
+  images_.erase(std::remove(images_.begin(), images_.end(), image), images_.end());
+}
+
+void PictureBox::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Handle(), &ps);
+  const RECT drawn{0, 0, surface_.Width(), surface_.Height()};
+  RECT inside{};
+  if (IntersectRect(&inside, &ps.rcPaint, &drawn)) surface_.Paint(dc, inside);
+  GdiObject<HRGN> rest(CreateRectRgnIndirect(&ps.rcPaint));
+  GdiObject<HRGN> covered(CreateRectRgnIndirect(&inside));
+  if (rest && covered && CombineRgn(rest.Get(), rest.Get(), covered.Get(), RGN_DIFF) != NULLREGION) {
+    FillRgn(dc, rest.Get(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  for (const ImageBox* image : images_) image->Draw(dc);
+  EndPaint(Handle(), &ps);
+}
+
+LRESULT CALLBACK PictureBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<PictureBox*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self) {
+    switch (msg) {
+      case WM_PAINT:
+        self->Paint();
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_SETCURSOR:
+        if (self->pointer_ && LOWORD(lParam) == HTCLIENT) {
+          SetCursor(self->pointer_);
+          return TRUE;
+        }
+        break;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace mv::ui

@@ -1,0 +1,35 @@
+#include "ui/slider.hpp"
+
+#include <commctrl.h>
+
+namespace mv::ui {
+
+void Slider::Create(HWND container, TwipRect twips, int id, int minimum, int maximum,
+                    int pageSize) {
+  HWND hwnd = CreateIn(container, TRACKBAR_CLASSA, "",
+                       WS_VISIBLE | WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS, twips, id);
+  if (!hwnd) return;
+  SendMessageA(hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(minimum, maximum));
+  SendMessageA(hwnd, TBM_SETTICFREQ, 1, 0);
+  SendMessageA(hwnd, TBM_SETLINESIZE, 0, 1);
+  SendMessageA(hwnd, TBM_SETPAGESIZE, 0, pageSize);
+  SendMessageA(hwnd, TBM_SETPOS, TRUE, minimum);
+}
+
+int Slider::Value() const {
+  HWND hwnd = Handle();
+  return hwnd ? static_cast<int>(SendMessageA(hwnd, TBM_GETPOS, 0, 0)) : 0;
+}
+
+void Slider::SetValue(int value) {
+  if (HWND hwnd = Handle()) SendMessageA(hwnd, TBM_SETPOS, TRUE, value);
+}
+
+std::optional<LRESULT> Slider::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg != WM_HSCROLL) return std::nullopt;
+  // Every move ends with TB_ENDTRACK (twice under some systems), which is no move of its own.
+  if (LOWORD(wParam) != TB_ENDTRACK && OnScroll) OnScroll();
+  return 0;
+}
+
+}  // namespace mv::ui

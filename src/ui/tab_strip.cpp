@@ -1,0 +1,119 @@
+#include "ui/tab_strip.hpp"
+
+#include <commctrl.h>
+
+#include "ui/gdi.hpp"
+
+namespace mv::ui {
+namespace {
+
+constexpr UINT_PTR kBeneathSubclass = 1;
+
+// The strip's place in the z-order is its place in the tab order, so the controls of the pages
+// after it in that order lie below it. Whatever the strip paints is handed back to them, so they
+// always show on top of it; the ones before it clip it.
+void RepaintSiblingsBelow(HWND strip, RECT dirty) {
+  HWND container = GetParent(strip);
+  MapWindowPoints(strip, container, reinterpret_cast<POINT*>(&dirty), 2);
+  for (HWND sibling = GetWindow(strip, GW_HWNDNEXT); sibling;
+       sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(sibling)) continue;
+    RECT area{}, overlap{};
+    GetWindowRect(sibling, &area);
+    MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&area), 2);
+    if (IntersectRect(&overlap, &area, &dirty)) {
+      RedrawWindow(sibling, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+  }
+}
+
+LRESULT CALLBACK StayBeneath(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+  if (msg == WM_PAINT) {
+    RECT dirty{};
+    const bool any = GetUpdateRect(hwnd, &dirty, FALSE) != 0;
+    const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+    if (any) RepaintSiblingsBelow(hwnd, dirty);
+    return result;
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, StayBeneath, kBeneathSubclass);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void TabStrip::Create(HWND container, TwipRect twips, int id,
+                      const std::vector<std::string>& captions) {
+  HWND hwnd = CreateIn(container, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                       twips, id);
+  if (!hwnd) return;
+  SetWindowSubclass(hwnd, StayBeneath, kBeneathSubclass, 0);
+  int index = 0;
+  for (const std::string& caption : captions) {
+    std::string text = caption;
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    SendMessageA(hwnd, TCM_INSERTITEMA, index++, reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageA(hwnd, TCM_SETCURSEL, 0, 0);
+  pageColour_.reset();
+}
+
+std::string TabStrip::SelectedCaption() const {
+  HWND hwnd = Handle();
+  if (!hwnd) return {};
+  const auto selected = SendMessageA(hwnd, TCM_GETCURSEL, 0, 0);
+  if (selected < 0) return {};
+  char text[256] = {};
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  if (!SendMessageA(hwnd, TCM_GETITEMA, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item))) {
+    return {};
+  }
+  return item.pszText ? std::string(item.pszText) : std::string();
+}
+
+COLORREF TabStrip::PageColour() const {
+  if (pageColour_) return *pageColour_;
+  HWND hwnd = Handle();
+  RECT client{};
+  if (!hwnd || !GetClientRect(hwnd, &client) || client.right < 8 || client.bottom < 8) {
+    return GetSysColor(COLOR_BTNFACE);
+  }
+  // The strip paints itself into a bitmap, where the middle of its page tells the colour.
+  HDC screen = GetDC(nullptr);
+  MemoryDc dc(screen);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
+  ReleaseDC(nullptr, screen);
+  COLORREF colour = CLR_INVALID;
+  if (dc.Get() && bitmap) {
+    Selection selected(dc.Get(), bitmap.Get());
+    SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT | PRF_ERASEBKGND);
+    colour = GetPixel(dc.Get(), client.right / 2, client.bottom / 2);
+  }
+  if (colour == CLR_INVALID) return GetSysColor(COLOR_BTNFACE);
+  pageColour_ = colour;
+  return colour;
+}
+
+HBRUSH TabStrip::PageBrush() const {
+  const COLORREF colour = PageColour();
+  if (!pageBrush_ || brushColour_ != colour) {
+    pageBrush_.Reset(CreateSolidBrush(colour));
+    brushColour_ = colour;
+  }
+  return pageBrush_.Get();
+}
+
+std::optional<LRESULT> TabStrip::OnNotification(UINT msg, WPARAM, LPARAM lParam) {
+  if (msg != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != TCN_SELCHANGE) {
+    return std::nullopt;
+  }
+  if (OnClick) OnClick();
+  return 0;
+}
+
+}  // namespace mv::ui

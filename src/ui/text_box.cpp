@@ -1,0 +1,38 @@
+#include "ui/text_box.hpp"
+
+#include <commctrl.h>
+
+#include "store/wipe.hpp"
+
+namespace mv::ui {
+
+void TextBox::Create(HWND container, TwipRect twips, int id, char passwordChar) {
+  DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+  if (passwordChar) style |= ES_PASSWORD;
+  HWND hwnd = CreateIn(container, WC_EDITA, "", style, twips, id, WS_EX_CLIENTEDGE);
+  if (hwnd && passwordChar) {
+    SendMessageA(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(passwordChar)), 0);
+  }
+}
+
+void TextBox::SetText(const std::string& text) {
+  if (!Handle()) return;
+  std::string old = Text();
+  const bool same = old == text;
+  store::Wipe(old);  // the box may hold a password
+  if (same) return;
+  // The edit control's own change notification for this is swallowed, so the handler runs
+  // exactly once whatever the system sends.
+  settingFromCode_ = true;
+  Control::SetText(text);
+  settingFromCode_ = false;
+  if (OnChange) OnChange();
+}
+
+std::optional<LRESULT> TextBox::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return std::nullopt;
+  if (!settingFromCode_ && OnChange) OnChange();
+  return 0;
+}
+
+}  // namespace mv::ui

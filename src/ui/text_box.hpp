@@ -1,0 +1,26 @@
+#pragma once
+// A one-line text box. Its change handler runs whenever the text changes, by the user's typing or
+// from code.
+#include <functional>
+
+#include "ui/control.hpp"
+
+namespace mv::ui {
+
+class TextBox : public Control {
+ public:
+  // With a password character, every character shows as that character.
+  void Create(HWND container, TwipRect twips, int id, char passwordChar = '\0');
+
+  // Runs the change handler once when the text changes; nothing when it is the same.
+  void SetText(const std::string& text);
+  std::function<void()> OnChange;
+
+ protected:
+  std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool settingFromCode_ = false;
+};
+
+}  // namespace mv::ui

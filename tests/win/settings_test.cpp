@@ -1,0 +1,707 @@
+// The settings dialog with the real windows: its controls, the opening, the pages and the preview,
+// and saving.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/flow.hpp"
+#include "store/scramble.hpp"
+#include "styles/decoy_math.hpp"
+#include "styles/styles.hpp"
+#include "ui/units.hpp"
+#include "win_fixture.hpp"
+
+namespace mv::testing {
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// A 24-bit picture file of one colour.
+std::string BitmapFile(int width, int height, COLORREF colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  const auto imageSize = static_cast<std::uint32_t>(stride * height);
+  std::string bytes(54 + imageSize, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put(2, 54 + imageSize, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, imageSize, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
+      bytes[at] = static_cast<char>(GetBValue(colour));
+      bytes[at + 1] = static_cast<char>(GetGValue(colour));
+      bytes[at + 2] = static_cast<char>(GetRValue(colour));
+    }
+  }
+  return bytes;
+}
+
+// Closes every message box the program shows, and keeps their captions and texts.
+class MessageBoxes {
+ public:
+  MessageBoxes() : thread_(GetCurrentThreadId()), watcher_([this] { Watch(); }) {}
+  ~MessageBoxes() {
+    stop_ = true;
+    watcher_.join();
+  }
+  struct Box {
+    std::string caption, text;
+  };
+  std::vector<Box> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static BOOL CALLBACK Collect(HWND hwnd, LPARAM param) {
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (std::string(name) == "#32770" && IsWindowVisible(hwnd)) {
+      *reinterpret_cast<HWND*>(param) = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Watch() {
+    HWND last = nullptr;
+    while (!stop_) {
+      HWND box = nullptr;
+      EnumThreadWindows(thread_, Collect, reinterpret_cast<LPARAM>(&box));
+      if (box && box != last) {
+        char caption[256] = {}, text[1024] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_.push_back({caption, text});
+        }
+        last = box;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(10);
+    }
+  }
+
+  DWORD thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Box> seen_;
+  std::thread watcher_;
+};
+
+class SettingsTest : public WinTest {
+ protected:
+  settings::MainWindow& Open() {
+    app::Main().Open();
+    Pump();
+    return app::Main();
+  }
+  static settings::MainWindow& M() { return app::Main(); }
+  static std::vector<const ui::Control*> DisplayPage(const settings::MainWindow& m) {
+    return {&m.Check1, &m.Check2, &m.chkSetup, &m.ScreenSetting, &m.Slider};
+  }
+
+  // What a user does, through the controls' own input handling.
+  static void Click(const ui::Control& button) {
+    SendMessageA(button.Handle(), BM_CLICK, 0, 0);
+  }
+  static void PressKey(const ui::Control& control, WPARAM key) {
+    SendMessageA(control.Handle(), WM_KEYDOWN, key, 0);
+    SendMessageA(control.Handle(), WM_KEYUP, key, 0xC0000001);
+  }
+  static void Type(const ui::Control& box, const std::string& text) {
+    for (char c : text) SendMessageA(box.Handle(), WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+  static void SelectPage(int index) {
+    HWND strip = M().TabStrip.Handle();
+    RECT r{};
+    ASSERT_TRUE(SendMessageA(strip, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(strip, WM_LBUTTONUP, 0, at);
+  }
+  // The user moves the slider onto the value with one arrow key.
+  static void MoveSliderTo(int value) {
+    M().Slider.SetValue(value == 1 ? 2 : value - 1);
+    PressKey(M().Slider, value == 1 ? VK_LEFT : VK_RIGHT);
+    ASSERT_EQ(M().Slider.Value(), value);
+  }
+  static COLORREF PreviewPixel(const ui::PictureBox& box) {
+    return GetPixel(box.DrawingSurface().Dc(), 10, 10) & 0xFFFFFF;
+  }
+  // The cursor the system shows while the mouse is over the window.
+  static HCURSOR PointerOver(HWND hwnd) {
+    SetCursor(nullptr);
+    SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  }
+  std::string Setting(const std::string& key) const {
+    char value[256] = {};
+    GetPrivateProfileStringA("Murkveil", key.c_str(), "<none>", value, sizeof value, Path("vantor.ini").c_str());
+    return value;
+  }
+  std::string PasswordFileFor(const std::string& password) const {
+    return store::Scramble(password, kTestKey) + "\r\n";
+  }
+  // The decoy picture's name for this display.
+  static std::string DecoyName() {
+    HDC screen = GetDC(nullptr);
+    const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
+    ReleaseDC(nullptr, screen);
+    return styles::BuildDecoyPictureName(width, height);
+  }
+  void WriteDecoy(COLORREF colour, int size = 200) const {
+    WriteFile(DecoyName(), BitmapFile(size, size, colour));
+  }
+};
+
+// ---- the window and its controls -----------------------------------------------------------
+
+TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
+  auto& m = Open();
+  struct Place {
+    const ui::Control& control;
+    HWND container;
+    ui::TwipRect twips;
+  };
+  const HWND w = m.Handle(), frame = m.ScreenSetting.Handle(), general = m.General.Handle();
+  const Place places[] = {
+      {m.TabStrip, w, {0, 0, 4935, 4455}},          {m.ScreenSetting, w, {120, 480, 2415, 2175}},
+      {m.Screen, frame, {120, 240, 2175, 1815}},    {m.Screen1, frame, {120, 240, 2175, 1815}},
+      {m.Check1, w, {2760, 600, 1695, 255}},        {m.Check2, w, {2760, 960, 1935, 255}},
+      {m.chkSetup, w, {2760, 1320, 1935, 255}},     {m.Slider, w, {240, 2760, 2055, 495}},
+      {m.General, w, {120, 480, 3975, 1815}},       {m.chkLockSys, general, {240, 360, 1455, 255}},
+      {m.chkTaskLog, general, {240, 720, 1695, 255}}, {m.lblPassword, general, {240, 1200, 975, 255}},
+      {m.txtPass, general, {1200, 1200, 2415, 285}}, {m.OK, w, {1320, 4560, 1095, 375}},
+      {m.Cancel, w, {2520, 4560, 1095, 375}},        {m.Apply, w, {3720, 4560, 1095, 375}},
+  };
+  const auto placeOf = [](const Place& p) {
+    RECT r{};
+    GetWindowRect(p.control.Handle(), &r);
+    MapWindowPoints(HWND_DESKTOP, p.container, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const auto check = [&] {
+    for (const Place& p : places) {
+      ASSERT_EQ(GetParent(p.control.Handle()), p.container);
+      const RECT r = placeOf(p);
+      EXPECT_EQ(r.left, ui::PixelsX(p.twips.left));
+      EXPECT_EQ(r.top, ui::PixelsY(p.twips.top));
+      EXPECT_EQ(r.right - r.left, ui::PixelsX(p.twips.width));
+      EXPECT_EQ(r.bottom - r.top, ui::PixelsY(p.twips.height));
+    }
+  };
+  check();
+  RECT client{};
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, ui::PixelsX(4935));
+  EXPECT_EQ(client.bottom, ui::PixelsY(5040));
+
+  // Resizing the window moves and sizes nothing inside it.
+  SetWindowPos(w, nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  check();
+  SetWindowPos(w, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  check();
+}
+
+TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
+  auto& m = Open();
+  EXPECT_EQ(m.Check1.Text(), "Display cursor");
+  EXPECT_EQ(m.Check2.Text(), "Allow login cancel");
+  EXPECT_EQ(m.chkSetup.Text(), "Start setup on startup");
+  EXPECT_EQ(m.chkLockSys.Text(), "Lock system");
+  EXPECT_EQ(m.chkTaskLog.Text(), "Track system tasks");
+  EXPECT_EQ(m.lblPassword.Text(), "Password:");
+  EXPECT_EQ(m.General.Text(), "General");
+  EXPECT_EQ(m.TabStrip.SelectedCaption(), "Display");
+
+  EXPECT_EQ(GetDlgCtrlID(m.OK.Handle()), IDOK);
+  EXPECT_EQ(GetDlgCtrlID(m.Cancel.Handle()), IDCANCEL);
+  EXPECT_EQ(GetWindowLongA(m.OK.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(SendMessageA(m.txtPass.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(SendMessageA(m.Tips.Handle(), TTM_GETTOOLCOUNT, 0, 0), 3);
+  for (const ui::Button* button : {&m.OK, &m.Cancel, &m.Apply}) {
+    char text[32] = {};
+    TTTOOLINFOA info{};
+    info.cbSize = TTTOOLINFOA_V1_SIZE;
+    info.hwnd = m.Handle();
+    info.uId = reinterpret_cast<UINT_PTR>(button->Handle());
+    info.lpszText = text;
+    SendMessageA(m.Tips.Handle(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(std::string(text), button->Text());
+  }
+
+  const HWND slider = m.Slider.Handle();
+  EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETLINESIZE, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETPAGESIZE, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(slider, TBM_GETNUMTICS, 0, 0), 5);
+  EXPECT_EQ(GetWindowLongA(slider, GWL_STYLE) & (TBS_VERT | TBS_TOP | TBS_BOTH | TBS_NOTICKS), 0);
+  const DWORD style = GetWindowLongA(m.Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+}
+
+TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
+  auto& m = Open();
+  Type(m.txtPass, "x");  // Apply enabled, so it takes its turn
+  const auto walk = [&] {
+    std::vector<HWND> order;
+    HWND at = GetNextDlgTabItem(m.Handle(), nullptr, FALSE);
+    while (at && order.size() < 20 && (order.empty() || at != order.front())) {
+      order.push_back(at);
+      at = GetNextDlgTabItem(m.Handle(), at, FALSE);
+    }
+    return order;
+  };
+  EXPECT_EQ(walk(), (std::vector<HWND>{m.Check1.Handle(), m.Check2.Handle(), m.Slider.Handle(),
+                                       m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
+                                       m.TabStrip.Handle(), m.Screen.Handle(), m.chkSetup.Handle()}));
+  SelectPage(1);
+  EXPECT_EQ(walk(), (std::vector<HWND>{m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
+                                       m.TabStrip.Handle(), m.txtPass.Handle(),
+                                       m.chkLockSys.Handle(), m.chkTaskLog.Handle()}));
+}
+
+// ---- the opening ----------------------------------------------------------------------------
+
+TEST_F(SettingsTest, FirstStartWithNoFiles) {
+  auto& m = Open();
+  EXPECT_TRUE(m.IsVisible());
+  EXPECT_EQ(m.txtPass.Text(), "");
+  for (const ui::CheckBox* box : {&m.Check1, &m.Check2, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
+    EXPECT_EQ(box->Value(), 0) << box->Text();
+  }
+  EXPECT_FALSE(m.Cursor[0].Visible());
+  EXPECT_FALSE(m.Cursor[1].Visible());
+  EXPECT_EQ(m.Slider.Value(), 1);
+  EXPECT_FALSE(m.Apply.Enabled());
+  // Style 1 without its picture: the picture preview, black.
+  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Decoy Picture)");
+  EXPECT_TRUE(m.Screen.Visible());
+  EXPECT_FALSE(m.Screen1.Visible());
+  EXPECT_FALSE(m.Screen.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.Screen), kBlack);
+  // The Display page.
+  for (const ui::Control* c : DisplayPage(m)) {
+    EXPECT_TRUE(c->Visible());
+  }
+  EXPECT_FALSE(m.General.Visible());
+  // Opening wrote nothing.
+  EXPECT_FALSE(ReadFile("vantor.ini"));
+  EXPECT_FALSE(ReadFile("vantor.dat"));
+}
+
+TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
+  const std::string expected = DecoyName();
+  WriteDecoy(kRed, 3000);  // larger than the box
+  styles::SetDecoyPictureName(1, 1);  // the opening has to build it again
+  auto& m = Open();
+  EXPECT_EQ(styles::DecoyPictureName(), expected);
+  ASSERT_TRUE(m.Screen.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.Screen), kRed);
+  // Cut off at the box's edges, neither scaled nor tiled.
+  const ui::Surface& s = m.Screen.DrawingSurface();
+  EXPECT_EQ(s.Width(), ui::PixelsX(2175));
+  EXPECT_EQ(GetPixel(s.Dc(), s.Width() - 1, s.Height() - 1) & 0xFFFFFF, kRed);
+}
+
+struct CursorCase {
+  const char* name;
+  std::optional<std::string> stored;
+  int check1;
+  bool imagesShown;
+};
+
+class CursorSettingTest : public SettingsTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorSettingTest, SetsTheBoxAndTheImages) {
+  if (GetParam().stored) WriteSetting("Cursor", *GetParam().stored);
+  WriteSetting("Setup", "1");
+  auto& m = Open();
+  EXPECT_EQ(m.Check1.Value(), GetParam().check1);
+  EXPECT_EQ(m.Cursor[0].Visible(), GetParam().imagesShown);
+  EXPECT_EQ(m.Cursor[1].Visible(), GetParam().imagesShown);
+  EXPECT_FALSE(m.Apply.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CursorSettingTest,
+                         ::testing::Values(CursorCase{"Zero", "0", 0, false},
+                                           CursorCase{"One", "1", 1, true},
+                                           CursorCase{"Two", "2", 2, true},
+                                           CursorCase{"Five", "5", 0, true},
+                                           CursorCase{"NearlyOne", "0.9", 1, true},
+                                           CursorCase{"Letters", "yes", 0, false},
+                                           CursorCase{"Missing", std::nullopt, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, CheckBoxesTakeOnlyZeroOneOrTwo) {
+  WriteSetting("SysLock", "7");
+  WriteSetting("TaskLog", "abc");
+  WriteSetting("Cancel", "1");
+  WriteSetting("Setup", "2");
+  auto& m = Open();
+  EXPECT_EQ(m.chkLockSys.Value(), 0);
+  EXPECT_EQ(m.chkTaskLog.Value(), 0);
+  EXPECT_EQ(m.Check2.Value(), 1);
+  EXPECT_EQ(m.chkSetup.Value(), 2);
+  m.cmdApply_Click();
+  EXPECT_EQ(Setting("SysLock"), "0");
+  EXPECT_EQ(Setting("TaskLog"), "0");
+  EXPECT_EQ(Setting("Cancel"), "1");
+  EXPECT_EQ(Setting("Setup"), "2");  // grayed and untouched: written back as it was
+}
+
+TEST_F(SettingsTest, StyleThreeShowsTheCapture) {
+  WriteSetting("Style", "3");
+  auto& m = Open();
+  EXPECT_EQ(m.Slider.Value(), 3);
+  EXPECT_FALSE(m.Screen.Visible());
+  EXPECT_TRUE(m.Screen1.Visible());
+  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Screen Capture)");
+  // The copy has the display's size; the box is cut back to show its top-left corner.
+  EXPECT_EQ(m.Screen1.DrawingSurface().Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(m.Screen1.DrawingSurface().Height(), GetSystemMetrics(SM_CYSCREEN));
+  RECT box{};
+  GetClientRect(m.Screen1.Handle(), &box);
+  EXPECT_EQ(box.right, ui::PixelsX(2175));
+  EXPECT_EQ(box.bottom, ui::PixelsY(1815));
+}
+
+struct StyleCase {
+  const char* name;
+  const char* stored;
+  int slider;
+  const char* caption;
+};
+
+class StyleSettingTest : public SettingsTest, public ::testing::WithParamInterface<StyleCase> {};
+
+// A number outside 1 to 5 goes to the nearer end, and the preview follows the slider.
+TEST_P(StyleSettingTest, PutsTheSliderWithinItsRange) {
+  WriteSetting("Style", GetParam().stored);
+  auto& m = Open();
+  EXPECT_EQ(m.Slider.Value(), GetParam().slider);
+  EXPECT_EQ(m.ScreenSetting.Text(), GetParam().caption);
+  m.cmdApply_Click();
+  EXPECT_EQ(Setting("Style"), std::to_string(GetParam().slider));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StyleSettingTest,
+    ::testing::Values(StyleCase{"Nine", "9", 5, "Screen (Vortex!)"},
+                      StyleCase{"Zero", "0", 1, "Screen (Decoy Picture)"},
+                      StyleCase{"Negative", "-4", 1, "Screen (Decoy Picture)"},
+                      StyleCase{"HalfToEven", "2.5", 2, "Screen (Blank Screen)"},
+                      StyleCase{"Huge", "99999999999", 1, "Screen (Decoy Picture)"},
+                      StyleCase{"Letters", "fast", 1, "Screen (Decoy Picture)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, PasswordBoxShowsTheLastLineOfThePasswordFile) {
+  WriteFile("vantor.dat", PasswordFileFor("first") + PasswordFileFor("second") + PasswordFileFor("third"));
+  auto& m = Open();
+  EXPECT_EQ(m.txtPass.Text(), "third");
+  EXPECT_FALSE(m.Apply.Enabled());
+}
+
+// ---- the pages and the preview --------------------------------------------------------------
+
+TEST_F(SettingsTest, PageSwitchShowsOnePageAndLeavesApplyAsItWas) {
+  auto& m = Open();
+  SelectPage(1);
+  EXPECT_EQ(m.TabStrip.SelectedCaption(), "Security");
+  EXPECT_TRUE(m.General.Visible());
+  for (const ui::Control* c : DisplayPage(m)) {
+    EXPECT_FALSE(c->Visible());
+  }
+  EXPECT_FALSE(m.Apply.Enabled());
+
+  Type(m.txtPass, "a");
+  SelectPage(0);
+  EXPECT_TRUE(m.Check1.Visible());
+  EXPECT_TRUE(m.ScreenSetting.Visible());
+  EXPECT_FALSE(m.General.Visible());
+  EXPECT_TRUE(m.Apply.Enabled());
+}
+
+struct SliderRow {
+  int value;
+  bool picturePreview;  // Screen shown, Screen1 hidden
+  COLORREF preview;     // what Screen shows afterwards
+  const char* caption;
+};
+
+class SliderRowTest : public SettingsTest, public ::testing::WithParamInterface<SliderRow> {};
+
+// The decoy picture is red and the tile blue; the slider starts at 1, so Screen shows red.
+TEST_P(SliderRowTest, MovesThePreview) {
+  WriteDecoy(kRed);
+  WriteFile("tile.bmp", BitmapFile(50, 50, kBlue));
+  WriteSetting("Tile", "tile.bmp");
+  auto& m = Open();
+  ASSERT_FALSE(m.Apply.Enabled());
+  MoveSliderTo(GetParam().value);
+  EXPECT_EQ(m.Screen.Visible(), GetParam().picturePreview);
+  EXPECT_EQ(m.Screen1.Visible(), !GetParam().picturePreview);
+  EXPECT_EQ(PreviewPixel(m.Screen), GetParam().preview);
+  EXPECT_EQ(m.ScreenSetting.Text(), GetParam().caption);
+  EXPECT_TRUE(m.Apply.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SliderRowTest,
+                         ::testing::Values(SliderRow{1, true, kRed, "Screen (Decoy Picture)"},
+                                           SliderRow{2, true, kBlack, "Screen (Blank Screen)"},
+                                           SliderRow{3, false, kRed, "Screen (Screen Capture)"},
+                                           SliderRow{4, true, kBlue, "Screen (Tiled Picture)"},
+                                           SliderRow{5, true, kBlack, "Screen (Vortex!)"}),
+                         [](const auto& info) { return "Value" + std::to_string(info.param.value); });
+
+TEST_F(SettingsTest, PicturesAreReadAgainAtEachMove) {
+  WriteDecoy(kRed);
+  auto& m = Open();
+  ASSERT_EQ(PreviewPixel(m.Screen), kRed);
+  // A missing tile keeps the picture the box had.
+  MoveSliderTo(4);
+  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Tiled Picture)");
+  EXPECT_EQ(PreviewPixel(m.Screen), kRed);
+  WriteDecoy(kGreen);
+  MoveSliderTo(1);
+  EXPECT_EQ(PreviewPixel(m.Screen), kGreen);
+  // A tile that is not a picture keeps it too.
+  WriteFile("tile.bmp", "not a picture");
+  WriteSetting("Tile", "tile.bmp");
+  MoveSliderTo(4);
+  EXPECT_EQ(PreviewPixel(m.Screen), kGreen);
+}
+
+TEST_F(SettingsTest, SliderKeysAndValuesFromCode) {
+  auto& m = Open();
+  // Taking the thumb and letting go where it was is a move too.
+  RECT thumb{};
+  SendMessageA(m.Slider.Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  const LPARAM at = MAKELPARAM((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+  SendMessageA(m.Slider.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(m.Slider.Handle(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(m.Slider.Value(), 1);
+  EXPECT_TRUE(m.Apply.Enabled());
+  PressKey(m.Slider, VK_NEXT);
+  EXPECT_EQ(m.Slider.Value(), 5);
+  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Vortex!)");
+  PressKey(m.Slider, VK_LEFT);
+  EXPECT_EQ(m.Slider.Value(), 4);
+  PressKey(m.Slider, VK_PRIOR);
+  EXPECT_EQ(m.Slider.Value(), 1);
+
+  // A value given from code runs nothing.
+  m.cmdApply_Click();
+  ASSERT_FALSE(m.Apply.Enabled());
+  m.Slider.SetValue(3);
+  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Decoy Picture)");
+  EXPECT_TRUE(m.Screen.Visible());
+  EXPECT_FALSE(m.Apply.Enabled());
+}
+
+TEST_F(SettingsTest, DisplayCursorShowsAndHidesBothImages) {
+  auto& m = Open();
+  Click(m.Check1);
+  EXPECT_EQ(m.Check1.Value(), 1);
+  EXPECT_TRUE(m.Cursor[0].Visible());
+  EXPECT_TRUE(m.Cursor[1].Visible());
+  EXPECT_TRUE(m.Apply.Enabled());
+  m.cmdApply_Click();
+  Click(m.Check1);
+  EXPECT_EQ(m.Check1.Value(), 0);
+  EXPECT_FALSE(m.Cursor[0].Visible());
+  EXPECT_FALSE(m.Cursor[1].Visible());
+  EXPECT_TRUE(m.Apply.Enabled());
+}
+
+// Grayed only comes from the file; a click on it means "on".
+TEST_F(SettingsTest, ClickOnAGrayedBoxChecksIt) {
+  WriteSetting("Cursor", "2");
+  WriteSetting("Cancel", "2");
+  auto& m = Open();
+  ASSERT_EQ(m.Check1.Value(), 2);
+  Click(m.Check1);
+  EXPECT_EQ(m.Check1.Value(), 1);
+  EXPECT_TRUE(m.Cursor[0].Visible());
+  Click(m.Check1);
+  EXPECT_EQ(m.Check1.Value(), 0);
+  EXPECT_FALSE(m.Cursor[1].Visible());
+  Click(m.Check1);
+  EXPECT_EQ(m.Check1.Value(), 1);  // never back to grayed
+  Click(m.Check2);
+  EXPECT_EQ(m.Check2.Value(), 1);
+}
+
+TEST_F(SettingsTest, EveryEditEnablesApply) {
+  auto& m = Open();
+  ASSERT_FALSE(m.Apply.Enabled());
+  Type(m.txtPass, "s");
+  EXPECT_TRUE(m.Apply.Enabled());
+  EXPECT_EQ(m.txtPass.Text(), "s");
+  for (ui::CheckBox* box : {&m.Check2, &m.chkLockSys, &m.chkSetup, &m.chkTaskLog}) {
+    m.cmdApply_Click();
+    ASSERT_FALSE(m.Apply.Enabled());
+    Click(*box);
+    EXPECT_TRUE(m.Apply.Enabled()) << box->Text();
+    EXPECT_EQ(box->Value(), 1);
+  }
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSixKeysInOrder) {
+  WriteFile("vantor.ini", "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
+  auto& m = Open();
+  Type(m.txtPass, "hunter2");
+  Click(m.Check1);
+  Click(m.chkTaskLog);
+  MoveSliderTo(4);
+  m.cmdApply_Click();
+
+  EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("hunter2"));
+  // Blank lines aside (some profile writers drop them), every line stays and the six keys follow
+  // in their order.
+  std::string ini = ReadFile("vantor.ini").value_or("");
+  for (std::size_t at; (at = ini.find("\r\n\r\n")) != std::string::npos;) ini.erase(at, 2);
+  EXPECT_EQ(ini,
+            "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\nStyle=4\r\n"
+            "Cursor=1\r\nCancel=0\r\nTaskLog=1\r\nSysLock=0\r\nSetup=0\r\n[Other]\r\nx=1\r\n");
+  EXPECT_FALSE(m.Apply.Enabled());
+  EXPECT_TRUE(m.IsOpen());
+
+  // The hourglass shows over the picture preview only.
+  const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+  EXPECT_EQ(PointerOver(m.Screen.Handle()), wait);
+  EXPECT_NE(PointerOver(m.Screen1.Handle()), wait);
+  EXPECT_NE(PointerOver(m.Handle()), wait);
+}
+
+TEST_F(SettingsTest, ApplyRewritesThePasswordFileUnedited) {
+  WriteFile("vantor.dat", PasswordFileFor("old") + PasswordFileFor("kept"));
+  WriteSetting("Cursor", "2");
+  auto& m = Open();
+  m.cmdApply_Click();
+  EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("kept"));
+  EXPECT_EQ(Setting("Cursor"), "2");
+}
+
+TEST_F(SettingsTest, OkWithApplyDisabledStillSavesAndLocks) {
+  WriteSetting("Setup", "1");
+  WriteSetting("Style", "2");
+  auto& m = Open();
+  ASSERT_FALSE(m.Apply.Enabled());
+  PostMessageA(m.Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Pump();
+  EXPECT_EQ(ReadFile("vantor.dat"), std::string("\r\n"));
+  EXPECT_EQ(Setting("Style"), "2");
+  EXPECT_EQ(Setting("Setup"), "1");
+  EXPECT_FALSE(app::Main().IsOpen());
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+}
+
+TEST_F(SettingsTest, CancelAndClosingWriteNothing) {
+  const std::string ini = "[Murkveil]\r\nSetup = 1\r\n\r\nStyle=2\r\n";
+  const std::string dat = PasswordFileFor("before");
+  for (int way = 0; way < 2; ++way) {
+    WriteFile("vantor.ini", ini);
+    WriteFile("vantor.dat", dat);
+    auto& m = Open();
+    Type(m.txtPass, "after");
+    Click(m.Check1);
+    MoveSliderTo(5);
+    if (way == 0) {
+      Click(m.Cancel);
+    } else {
+      SendMessageA(m.Handle(), WM_CLOSE, 0, 0);
+    }
+    EXPECT_FALSE(app::Main().IsOpen());
+    EXPECT_FALSE(ui::Window::AnyOpen());
+    EXPECT_EQ(ReadFile("vantor.ini"), ini);
+    EXPECT_EQ(ReadFile("vantor.dat"), dat);
+  }
+}
+
+// A password that cannot be stored must never pass for saved: the user would be locked out.
+struct FailedSave {
+  const char* name;
+  std::string password;
+  bool blockReplacement;  // a folder where the new file would be written
+  const char* says;
+};
+
+class FailedSaveTest : public SettingsTest, public ::testing::WithParamInterface<FailedSave> {};
+
+TEST_P(FailedSaveTest, TellsTheUserKeepsEverythingAndDoesNotLock) {
+  WriteFile("vantor.dat", PasswordFileFor("old"));
+  WriteFile("vantor.ini", "[Murkveil]\r\nSetup=1\r\n");
+  if (GetParam().blockReplacement) {
+    ASSERT_TRUE(CreateDirectoryA(Path("vantor.dat.new").c_str(), nullptr));
+  }
+  auto& m = Open();
+  m.txtPass.SetText(GetParam().password);
+  Click(m.chkSetup);
+  ASSERT_TRUE(m.Apply.Enabled());
+  {
+    MessageBoxes boxes;
+    m.cmdApply_Click();
+    m.cmdOK_Click();
+    const auto seen = boxes.Seen();
+    ASSERT_EQ(seen.size(), 2u);  // one for each save
+    for (const auto& box : seen) {
+      EXPECT_EQ(box.caption, "Murkveil");
+      EXPECT_NE(box.text.find(GetParam().says), std::string::npos) << box.text;
+      EXPECT_NE(box.text.find("Nothing has been saved"), std::string::npos) << box.text;
+    }
+  }
+  EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("old"));
+  EXPECT_EQ(ReadFile("vantor.ini"), std::string("[Murkveil]\r\nSetup=1\r\n"));
+  EXPECT_TRUE(m.Apply.Enabled());
+  EXPECT_TRUE(m.IsVisible());
+  EXPECT_FALSE(app::LockScreen().IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedSaveTest,
+    ::testing::Values(
+        // With the test key, this character scrambles to a carriage return.
+        FailedSave{"RefusedPassword", "\xAB", false, "cannot be stored"},
+        FailedSave{"FileCannotBeReplaced", "new", true, "could not be written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, DialogOpensAgainThroughTheSameReference) {
+  WriteSetting("Cursor", "1");
+  auto& m = Open();
+  m.cmdCancel_Click();
+  ASSERT_FALSE(m.IsOpen());
+  Open();
+  EXPECT_TRUE(m.Cursor[0].Visible());
+  EXPECT_TRUE(m.Check1.Value() == 1);
+  Click(m.Check1);
+  EXPECT_FALSE(m.Cursor[0].Visible());
+  EXPECT_TRUE(m.Apply.Enabled());
+}
+
+}  // namespace
+}  // namespace mv::testing

@@ -1,0 +1,405 @@
+// The screen styles on the real lock screen: what lands on its drawing surface, what a bad picture
+// file does, and what the vortex costs in GDI objects, handles and repainted area.
+#include "styles/styles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/flow.hpp"
+#include "picture_files.hpp"
+#include "styles/vortex_math.hpp"
+#include "ui/gdi.hpp"
+#include "ui/units.hpp"
+#include "win_fixture.hpp"
+
+namespace mv::testing {
+namespace {
+
+using pictures::Pattern;
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// The pixels of a drawing surface, read from its bitmap.
+class Pixels {
+ public:
+  explicit Pixels(const ui::Surface& surface) : width_(surface.Width()), height_(surface.Height()) {
+    DIBSECTION dib{};
+    HGDIOBJ bitmap = GetCurrentObject(surface.Dc(), OBJ_BITMAP);
+    if (bitmap && GetObjectA(bitmap, sizeof dib, &dib) == sizeof dib && dib.dsBm.bmBits) {
+      GdiFlush();
+      const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+      bits_.assign(bits, bits + static_cast<std::size_t>(width_) * height_);
+    }
+  }
+  bool Ok() const { return !bits_.empty(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  COLORREF At(int x, int y) const {
+    const std::uint32_t bgr = bits_[static_cast<std::size_t>(y) * width_ + x];
+    return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
+  }
+
+ private:
+  int width_, height_;
+  std::vector<std::uint32_t> bits_;
+};
+
+// What the window itself shows, read back from its device context.
+class WindowPixels {
+ public:
+  explicit WindowPixels(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    surface_.Resize(client.right, client.bottom);
+    HDC dc = GetDC(window);
+    BitBlt(surface_.Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    pixels_.emplace(surface_);
+  }
+  bool Ok() const { return pixels_->Ok(); }
+  COLORREF At(int x, int y) const { return pixels_->At(x, y); }
+
+ private:
+  ui::Surface surface_;
+  std::optional<Pixels> pixels_;
+};
+
+std::string Text(COLORREF c) {
+  return "RGB(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+         std::to_string(GetBValue(c)) + ")";
+}
+
+// The first pixel that differs from what `expected` says, or "" when every one matches.
+std::string FirstMismatch(const Pixels& pixels, const std::function<COLORREF(int, int)>& expected) {
+  for (int y = 0; y < pixels.Height(); ++y) {
+    for (int x = 0; x < pixels.Width(); ++x) {
+      if (pixels.At(x, y) != expected(x, y)) {
+        return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + Text(pixels.At(x, y)) +
+               ", not " + Text(expected(x, y));
+      }
+    }
+  }
+  return "";
+}
+
+// Wine's GetGuiResources always answers 0. Its GDI handles, though, also accept the bare index
+// of their table entry, so the objects alive can be counted by asking each index for its type.
+long GdiObjectCount() {
+  SetLastError(0);
+  const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (count != 0 || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return static_cast<long>(count);
+  long alive = 0;
+  for (UINT_PTR index = 1; index < 0x10000; ++index) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++alive;
+  }
+  return alive;
+}
+
+// Wine's GetProcessHandleCount answers 0 too. Its handles are small multiples of 4, handed out
+// lowest first, so the open ones are counted by asking each of the first few thousand values.
+long HandleCount() {
+  DWORD count = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0)
+    return static_cast<long>(count);
+  long open = 0;
+  for (UINT_PTR value = 4; value < 4 * 16384; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
+}
+
+class StylesTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    // A quiet lock: no system lock, no task log, the pointer left alone.
+    WriteSetting("SysLock", "0");
+    WriteSetting("TaskLog", "0");
+    WriteSetting("Cursor", "7");
+    styles::SetDecoyPictureName(1024, 768);
+  }
+  void TearDown() override {
+    ui::SetVirtualScreenForTesting(std::nullopt);
+    WinTest::TearDown();
+  }
+
+  void Lock(const std::string& style) {
+    WriteSetting("Style", style);
+    app::LockScreen().Show();
+    Pump();
+  }
+  static ui::Surface& Surface() { return app::LockScreen().DrawingSurface(); }
+  static HWND Screen() { return app::LockScreen().Handle(); }
+  static void MovePointer(int x, int y) {
+    SendMessageA(Screen(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  }
+};
+
+// ---- the counting helpers themselves: a check that cannot see a leak would prove nothing
+
+TEST_F(StylesTest, ObjectCountsSeeObjectsComeAndGo) {
+  const long gdi = GdiObjectCount(), handles = HandleCount();
+  {
+    ui::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, RGB(0, 25, 0)));
+    ui::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(GdiObjectCount(), gdi + 2);
+    EXPECT_EQ(HandleCount(), handles + 1);
+    CloseHandle(event);
+  }
+  EXPECT_EQ(GdiObjectCount(), gdi);
+  EXPECT_EQ(HandleCount(), handles);
+}
+
+// ---- style 1: the decoy picture
+
+struct DecoyCase {
+  const char* name;
+  std::optional<std::string> file;  // the content of 1024X768.BMP; nullopt: no such file
+  bool shown;                       // the 40 x 30 pattern at the top-left
+};
+
+void PrintTo(const DecoyCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kDecoyBmp = pictures::BmpFile(40, 30, Pattern);
+const std::string kDecoyPng = pictures::PngFile(40, 30, Pattern);
+
+class DecoyStyle : public StylesTest, public ::testing::WithParamInterface<DecoyCase> {};
+
+TEST_P(DecoyStyle, ShowsThePictureTopLeftOverBlackOrStaysBlack) {
+  if (GetParam().file) WriteFile("1024X768.BMP", *GetParam().file);
+  Lock("1");
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  const auto expected = [&](int x, int y) {
+    return GetParam().shown && x < 40 && y < 30 ? Pattern(x, y) : kBlack;
+  };
+  const Pixels drawn(Surface());
+  ASSERT_TRUE(drawn.Ok());
+  EXPECT_EQ(FirstMismatch(drawn, expected), "");
+
+  // A clear keeps the background picture.
+  app::LockScreen().ClearSurface();
+  EXPECT_EQ(FirstMismatch(Pixels(Surface()), expected), "") << "after a clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecoyStyle,
+    ::testing::Values(DecoyCase{"Bmp", kDecoyBmp, true}, DecoyCase{"PngNamedBmp", kDecoyPng, true},
+                      DecoyCase{"Missing", std::nullopt, false},
+                      DecoyCase{"Empty", std::string(), false},
+                      DecoyCase{"TruncatedBmp", kDecoyBmp.substr(0, kDecoyBmp.size() / 2), false},
+                      DecoyCase{"HeaderOnlyBmp", kDecoyBmp.substr(0, 54), false},
+                      DecoyCase{"TruncatedPng", kDecoyPng.substr(0, kDecoyPng.size() / 2), false},
+                      DecoyCase{"NotAPicture", std::string("just some text\r\n"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StylesTest, DecoyPictureLiesUnderTheDrawings) {
+  WriteFile("1024X768.BMP", kDecoyBmp);
+  Lock("1");
+  const RECT square{0, 0, 10, 10};
+  FillRect(Surface().Dc(), &square, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const Pixels drawn(Surface());
+  EXPECT_EQ(drawn.At(5, 5), RGB(255, 255, 255));
+  EXPECT_EQ(drawn.At(20, 20), Pattern(20, 20));
+}
+
+// ---- style 4: the tiled picture
+
+TEST_F(StylesTest, TilesCoverTheWholeSurface) {
+  // A size that divides neither side of the screen: the last column and row are cut off.
+  WriteFile("tile.png", pictures::PngFile(37, 23, Pattern));
+  WriteSetting("Tile", "tile.png");
+  Lock("4");
+  const Pixels drawn(Surface());
+  ASSERT_TRUE(drawn.Ok());
+  EXPECT_EQ(FirstMismatch(drawn, [](int x, int y) { return Pattern(x % 37, y % 23); }), "");
+  EXPECT_EQ(app::LockScreen().Image1.Width(), 37);
+  EXPECT_EQ(app::LockScreen().Image1.Height(), 23);
+}
+
+TEST_F(StylesTest, TilesCoverADisplayBeyondTheOldSixteenBitLimit) {
+  // 2600 pixels are 39000 twips, past the 32767 that once ended the tiling before the first tile.
+  ui::SetVirtualScreenForTesting(RECT{0, 0, 2600, 120});
+  WriteFile("tile.bmp", pictures::BmpFile(100, 50, Pattern));
+  WriteSetting("Tile", "tile.bmp");
+  Lock("4");
+  const Pixels drawn(Surface());
+  ASSERT_EQ(drawn.Width(), 2600);
+  EXPECT_EQ(FirstMismatch(drawn, [](int x, int y) { return Pattern(x % 100, y % 50); }), "");
+}
+
+struct TileCase {
+  const char* name;
+  std::optional<std::string> key;   // the "Tile" setting; nullopt: no such key
+  std::optional<std::string> file;  // the content of tile.bmp; nullopt: no such file
+};
+
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kTileBmp = pictures::BmpFile(16, 16, Pattern);
+
+class TileFailure : public StylesTest, public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(TileFailure, PaintsNothingAndTheLockGoesOn) {
+  if (GetParam().key) WriteSetting("Tile", *GetParam().key);
+  if (GetParam().file) WriteFile("tile.bmp", *GetParam().file);
+  Lock("4");
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(FirstMismatch(Pixels(Surface()), [](int, int) { return kBlack; }), "");
+  // Still a working lock screen: a key brings up the unlock dialog.
+  SendMessageA(Screen(), WM_CHAR, 'x', 0);
+  Pump();
+  EXPECT_TRUE(app::Login().IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TileFailure,
+                         ::testing::Values(TileCase{"NoTileKey", std::nullopt, kTileBmp},
+                                           TileCase{"MissingFile", "tile.bmp", std::nullopt},
+                                           TileCase{"EmptyFile", "tile.bmp", std::string()},
+                                           TileCase{"TruncatedFile", "tile.bmp",
+                                                    kTileBmp.substr(0, kTileBmp.size() / 3)},
+                                           TileCase{"NotAPicture", "tile.bmp",
+                                                    std::string("BM not really")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- style 5: the vortex
+
+struct TwipsCase {
+  int pixels;
+  double twipsPerPixel;
+  std::int32_t twips;
+};
+
+TEST(PointerTwips, RoundHalvesToEven) {
+  const TwipsCase cases[] = {
+      // 96 dots per inch: whole twips, nothing to round.
+      {512, 15.0, 7680},
+      {0, 15.0, 0},
+      {-3, 15.0, -45},
+      // 192 dots per inch: 7.5, 22.5, 37.5 and 52.5 twips, each half going to the even side.
+      {1, 7.5, 8},
+      {3, 7.5, 22},
+      {5, 7.5, 38},
+      {7, 7.5, 52},
+      {-1, 7.5, -8},
+      {-3, 7.5, -22},
+      // 110 dots per inch: 130.9 twips.
+      {10, 1440.0 / 110, 131},
+  };
+
+  for (const TwipsCase& c : cases) {
+    EXPECT_EQ(styles::TwipsFromPixels(c.pixels, c.twipsPerPixel), c.twips)
+        << c.pixels << " pixels at " << c.twipsPerPixel;
+  }
+}
+
+TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
+  Lock("2");
+  MovePointer(512, 384);
+  const styles::VortexState& state = styles::ProgramVortex().State();
+  EXPECT_EQ(state.CentreX, 7680);
+  EXPECT_EQ(state.CentreY, 5760);
+  EXPECT_EQ(state.MinX, 6144);
+  EXPECT_EQ(state.MaxX, 9216);
+  EXPECT_EQ(state.MinY, 4608);
+  EXPECT_EQ(state.MaxY, 6912);
+  EXPECT_EQ(state.Radius, 5760);
+}
+
+TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
+  Lock("5");
+  ASSERT_TRUE(app::LockScreen().tmrScrnSvr.Enabled());
+  MovePointer(300, 200);
+  styles::InitVortex();
+  const COLORREF mark = RGB(255, 0, 255);
+  ui::GdiObject<HBRUSH> markBrush(CreateSolidBrush(mark));
+  const RECT all{0, 0, Surface().Width(), Surface().Height()};
+  const long windowArea = static_cast<long>(all.right) * all.bottom;
+  for (int frame = 0; frame < 40; ++frame) {
+    Pump();  // paints what is pending; a timer tick may draw a frame too
+    // Marks the window behind the surface's back: whatever the frame repaints loses the mark.
+    HDC dc = GetDC(Screen());
+    FillRect(dc, &all, markBrush.Get());
+    ReleaseDC(Screen(), dc);
+    const Pixels before(Surface());
+    app::LockScreen().tmrScrnSvr_Timer();
+    EXPECT_FALSE(GetUpdateRect(Screen(), nullptr, FALSE))
+        << "frame " << frame << " asks for a repaint";
+    const Pixels after(Surface());
+    const WindowPixels shown(Screen());
+    ASSERT_TRUE(shown.Ok());
+    long changed = 0, repainted = 0;
+    for (int y = 0; y < after.Height(); ++y) {
+      for (int x = 0; x < after.Width(); ++x) {
+        const bool drawn = after.At(x, y) != before.At(x, y);
+        changed += drawn;
+        if (shown.At(x, y) == mark) {
+          ASSERT_FALSE(drawn) << "frame " << frame << ": (" << x << "," << y << ") not shown";
+          continue;
+        }
+        ++repainted;
+        ASSERT_EQ(shown.At(x, y), after.At(x, y))
+            << "frame " << frame << " at (" << x << "," << y << ")";
+      }
+    }
+    EXPECT_LT(repainted, windowArea / 4) << "frame " << frame << " repaints most of the window";
+    if (frame > 0) {
+      EXPECT_GT(changed, 0) << "frame " << frame << " drew nothing";
+    }
+  }
+}
+
+TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {
+  Lock("5");
+  MovePointer(512, 384);
+  styles::InitVortex();
+  for (int frame = 0; frame < 300; ++frame) {
+    app::LockScreen().tmrScrnSvr_Timer();
+    if (frame == 150) MovePointer(100, 650);  // a centre off the middle stretches the levels
+  }
+  const Pixels drawn(Surface());
+  std::set<int> levels;
+  std::string stray;
+  for (int y = 0; y < drawn.Height() && stray.empty(); ++y) {
+    for (int x = 0; x < drawn.Width(); ++x) {
+      const COLORREF c = drawn.At(x, y);
+      if (c == kBlack) continue;
+      const int green = GetGValue(c);
+      if (GetRValue(c) != 0 || GetBValue(c) != 0 || green % 25 != 0) {
+        stray = Text(c) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        break;
+      }
+      levels.insert(green / 25);
+    }
+  }
+  EXPECT_EQ(stray, "");
+  EXPECT_GE(levels.size(), 3u) << "the lines show hardly any levels";
+}
+
+TEST_F(StylesTest, TenThousandFramesMakeNoGdiObjectOrHandle) {
+  Lock("5");
+  MovePointer(512, 384);
+  styles::InitVortex();
+  for (int frame = 0; frame < 100; ++frame) app::LockScreen().tmrScrnSvr_Timer();
+  Pump();
+  const long gdi = GdiObjectCount(), handles = HandleCount();
+  ASSERT_GT(gdi, 0);
+  for (int frame = 1; frame <= 10000; ++frame) {
+    app::LockScreen().tmrScrnSvr_Timer();
+    if (frame % 100 == 0) ui::PumpMessages();  // the repaints run too
+    if (frame % 2500 == 0) MovePointer(100 + frame / 50, 600 - frame / 50);
+  }
+  Pump();
+  EXPECT_LE(GdiObjectCount(), gdi);
+  EXPECT_LE(HandleCount(), handles);
+}
+
+}  // namespace
+}  // namespace mv::testing
