@@ -61,13 +61,14 @@ ui::WindowParams Login::Params() const {
 }
 
 void Login::OnOpen() {
-  // Created in tab order.
+  // The label comes first so that its access key, Alt+P, lands in the box after it; it never
+  // takes the focus itself, so the Tab order is the box, OK, Cancel.
+  lblPassword_ = ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
+                                   {240, 120, 840, 375}, 101);
   txtPassword_ = ui::CreateControl(Handle(), "EDIT", "",
                                    WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
                                    {1080, 120, 2325, 345}, 100, WS_EX_CLIENTEDGE);
   SendMessageA(txtPassword_, EM_SETPASSWORDCHAR, '*', 0);
-  lblPassword_ = ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
-                                   {240, 120, 840, 375}, 101);
   cmdOK_ = ui::CreateControl(Handle(), "BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              {480, 600, 1140, 390}, IDOK);
   cmdCancel_ = ui::CreateControl(Handle(), "BUTTON", "Cancel",

@@ -124,6 +124,16 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MINIMIZE && !AllowsMinimize()) return 0;
       break;
+    case WM_NEXTDLGCTL:
+      // The dialog manager moves the focus with this (an access key among others), and only a
+      // dialog class answers it by itself.
+      if (UsesDialogKeys()) {
+        HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                     : GetNextDlgTabItem(hwnd_, GetFocus(), wParam != 0);
+        if (target) SetFocus(target);
+        return 0;
+      }
+      break;
     case WM_QUERYENDSESSION:
       if (!AllowsEndSession()) return FALSE;
       break;

@@ -208,6 +208,58 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
 }
 
+RECT ClientRectOf(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
+  WriteSetting("Cancel", "1");
+  Lock();
+  PressKey();
+  const lock::Login& login = app::Login();
+  // Twips at 15 per pixel: left, top, right, bottom.
+  const struct {
+    HWND control;
+    RECT pixels;
+  } places[] = {{login.txtPassword(), {72, 8, 227, 31}},
+                {login.cmdOK(), {32, 40, 108, 66}},
+                {login.cmdCancel(), {136, 40, 212, 66}}};
+  for (const auto& p : places) {
+    const RECT r = ClientRectOf(p.control);
+    EXPECT_EQ(r.left, p.pixels.left);
+    EXPECT_EQ(r.top, p.pixels.top);
+    EXPECT_EQ(r.right, p.pixels.right);
+    EXPECT_EQ(r.bottom, p.pixels.bottom);
+  }
+  RECT inner{};
+  GetClientRect(login.Handle(), &inner);
+  EXPECT_EQ(inner.right, 238);
+  EXPECT_EQ(inner.bottom, 72);
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword(), FALSE), login.cmdOK());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK(), FALSE), login.cmdCancel());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel(), FALSE), login.txtPassword());
+  EXPECT_TRUE(GetWindowLongA(login.cmdOK(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  char caption[32] = {};
+  GetWindowTextA(GetWindow(login.txtPassword(), GW_HWNDPREV), caption, sizeof caption);
+  EXPECT_STREQ(caption, "&Password:");  // its access key leads into the box
+  EXPECT_EQ(SendMessageA(login.txtPassword(), EM_GETPASSWORDCHAR, 0, 0), '*');
+
+  SetFocus(login.cmdOK());
+  INPUT keys[4] = {};
+  const WORD chord[] = {VK_MENU, 'P'};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].type = keys[3 - i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = keys[3 - i].ki.wVk = chord[i];
+    keys[3 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+  Pump();
+  EXPECT_EQ(GetFocus(), login.txtPassword());
+}
+
 struct CancelRule {
   const char* name;
   std::optional<std::string> value;
