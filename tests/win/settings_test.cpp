@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -331,6 +333,8 @@ struct CursorCase {
   std::optional<std::string> stored;
   int check1;
   bool imagesShown;
+
+  friend void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CursorSettingTest : public SettingsTest, public ::testing::WithParamInterface<CursorCase> {};
@@ -393,6 +397,8 @@ struct StyleCase {
   const char* stored;
   int slider;
   const char* caption;
+
+  friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StyleSettingTest : public SettingsTest, public ::testing::WithParamInterface<StyleCase> {};
@@ -449,6 +455,7 @@ struct SliderRow {
   bool picturePreview;  // Screen shown, Screen1 hidden
   COLORREF preview;     // what Screen shows afterwards
   const char* caption;
+  friend void PrintTo(const SliderRow& r, std::ostream* os) { *os << r.value; }
 };
 
 class SliderRowTest : public SettingsTest, public ::testing::WithParamInterface<SliderRow> {};
@@ -649,6 +656,8 @@ struct FailedSave {
   std::string password;
   bool blockReplacement;  // a folder where the new file would be written
   const char* says;
+
+  friend void PrintTo(const FailedSave& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedSaveTest : public SettingsTest, public ::testing::WithParamInterface<FailedSave> {};
