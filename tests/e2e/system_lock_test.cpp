@@ -32,14 +32,22 @@ void LiftSystemLock() {
 class SystemLockTest : public LockSession {
  protected:
   void SetUp() override {
+    // Under Wine the desktop that owns the tray window ends a few seconds after the last window
+    // of any program has gone; a window of the test's own keeps it (or brings it back) for the
+    // test's length. On Windows the taskbar is always there.
+    desktopKeeper_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(WaitUntil([] { return Tray() != nullptr; }, 15s)) << "no tray window to judge by";
     LiftSystemLock();
-    ASSERT_NE(Tray(), nullptr) << "no tray window to judge by";
     ASSERT_TRUE(IsWindowEnabled(Tray()));
   }
   void TearDown() override {
     if (program_) program_->Kill();
     LiftSystemLock();
+    if (desktopKeeper_) DestroyWindow(desktopKeeper_);
   }
+
+  HWND desktopKeeper_ = nullptr;
 };
 
 // ---- the taskbar

@@ -1,7 +1,5 @@
 // The screen styles on the real lock screen: what lands on its drawing surface, what a bad picture
 // file does, and what the vortex costs in GDI objects, handles and repainted area.
-#include "styles/styles.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +11,7 @@
 
 #include "app/flow.hpp"
 #include "picture_files.hpp"
+#include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/gdi.hpp"
 #include "ui/units.hpp"

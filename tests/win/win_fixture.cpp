@@ -16,6 +16,24 @@ void ReleaseSystemLock() {
   winapi::EnableTaskbar(true);
 }
 
+// Under Wine the desktop that owns the tray window ends a few seconds after the last window of
+// any program has gone; a window of the test program's own keeps it there for the whole run.
+class DesktopKeeper : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    for (int i = 0; i < 300 && !FindWindowA("Shell_traywnd", ""); ++i) Sleep(50);
+  }
+  void TearDown() override { DestroyWindow(window_); }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+[[maybe_unused]] const auto* const g_desktopKeeper =
+    ::testing::AddGlobalTestEnvironment(new DesktopKeeper);
+
 }  // namespace
 
 bool ScreenSaverRunning() {
