@@ -44,6 +44,13 @@ void LockScreen::OnOpen() {
   GetClientRect(Handle(), &client);
   surface_.Resize(client.right, client.bottom);
   scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
+  // The window never changes its size, so neither the pointer moves nor the frames ask again.
+  RECT outer{};
+  GetWindowRect(Handle(), &outer);
+  geometry_ = {styles::TwipsFromPixels(outer.right - outer.left, scale_.X),
+               styles::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
+               styles::TwipsFromPixels(client.right, scale_.X),
+               styles::TwipsFromPixels(client.bottom, scale_.Y)};
 }
 
 void LockScreen::AlwaysOnTop(ui::Window& FrmID, bool& OnTop) {
@@ -168,23 +175,12 @@ void LockScreen::Form_KeyPress() {
 
 // Whatever the style, so that the vortex always starts around the latest pointer position.
 void LockScreen::Form_MouseMove(int xPixels, int yPixels) {
-  RECT outer{}, client{};
-  GetWindowRect(Handle(), &outer);
-  GetClientRect(Handle(), &client);
-  const styles::VortexGeometry geometry{
-      styles::TwipsFromPixels(outer.right - outer.left, scale_.X),
-      styles::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
-      styles::TwipsFromPixels(client.right, scale_.X),
-      styles::TwipsFromPixels(client.bottom, scale_.Y)};
   styles::SetVortexCentre(styles::TwipsFromPixels(xPixels, scale_.X),
-                          styles::TwipsFromPixels(yPixels, scale_.Y), geometry);
+                          styles::TwipsFromPixels(yPixels, scale_.Y), geometry_);
 }
 
 void LockScreen::tmrScrnSvr_Timer() {
-  RECT client{};
-  GetClientRect(Handle(), &client);
-  styles::VortexFrame(styles::TwipsFromPixels(client.right, scale_.X),
-                      styles::TwipsFromPixels(client.bottom, scale_.Y),
+  styles::VortexFrame(geometry_.AreaWidth, geometry_.AreaHeight,
                       [this](const styles::VortexLine& line) {
                         drawn_.Add(canvas_.Draw(line, surface_, scale_));
                       });

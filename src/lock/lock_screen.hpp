@@ -59,6 +59,7 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   LockFlow& flow_;
   ui::Surface surface_;
   styles::TwipScale scale_;
+  styles::VortexGeometry geometry_{};
   styles::VortexCanvas canvas_;
   styles::DrawnRects drawn_;
   // The background picture of style 1, alive for as long as the surface shows it.

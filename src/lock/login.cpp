@@ -6,6 +6,7 @@
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "store/wipe.hpp"
+#include "ui/control.hpp"
 #include "ui/controls.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
@@ -16,14 +17,6 @@ namespace {
 constexpr int kInnerWidth = 3570, kInnerHeight = 1080;  // twips
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-
-std::string TextOf(HWND control) {
-  const int length = GetWindowTextLengthA(control);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int got = GetWindowTextA(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
 
 // Home, then Shift+End, through the input queue to the focused box.
 void SendSelectAllKeys() {
@@ -63,7 +56,7 @@ ui::WindowParams Login::Params() const {
 void Login::OnOpen() {
   // The label comes first so that its access key, Alt+P, lands in the box after it; it never
   // takes the focus itself, so the Tab order is the box, OK, Cancel.
-  lblPassword_ = ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
+  ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
                                    {240, 120, 840, 375}, 101);
   txtPassword_ = ui::CreateControl(Handle(), "EDIT", "",
                                    WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
@@ -99,7 +92,7 @@ void Login::RemoveMenuItems(const std::array<bool, 7>& flags) {
 
 void Login::cmdOK_Click() {
   std::optional<std::string> stored = store::LoadStoredPassword();
-  std::string typed = TextOf(txtPassword_);
+  std::string typed = ui::WindowText(txtPassword_);
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
   const bool right = stored && *stored == typed;
   store::Wipe(typed);

@@ -43,7 +43,6 @@ class Login : public ui::Window, public store::SettingsAccess {
 
   LockFlow& flow_;
   HWND txtPassword_ = nullptr;
-  HWND lblPassword_ = nullptr;  // lblLabels(1)
   HWND cmdOK_ = nullptr;
   HWND cmdCancel_ = nullptr;
 };

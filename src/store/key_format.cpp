@@ -56,10 +56,6 @@ std::string NewScrambleKey(const RandomBytes& random) {
   constexpr int kRounds = 64;
   std::string key;
   std::array<std::uint8_t, 64> bytes{};
-  auto forget = [&bytes] {
-    volatile std::uint8_t* p = bytes.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-  };
   for (int round = 0; round < kRounds && key.size() < kScrambleKeyLength; ++round) {
     if (!random(bytes.data(), bytes.size())) break;
     for (std::uint8_t b : bytes) {
@@ -68,7 +64,7 @@ std::string NewScrambleKey(const RandomBytes& random) {
       }
     }
   }
-  forget();
+  Wipe(bytes);
   if (key.size() < kScrambleKeyLength) Wipe(key);
   return key;
 }

@@ -78,6 +78,15 @@ double RoundHalfEven(double value) {
   return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
+std::int32_t RoundToInt32(double value) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  const double rounded = RoundHalfEven(value);
+  if (std::isnan(rounded)) return 0;
+  if (rounded <= static_cast<double>(Limits::min())) return Limits::min();
+  if (rounded >= static_cast<double>(Limits::max())) return Limits::max();
+  return static_cast<std::int32_t>(rounded);
+}
+
 std::optional<std::int16_t> ToInt16(std::string_view text) { return ToInt<std::int16_t>(text); }
 std::optional<std::int32_t> ToInt32(std::string_view text) { return ToInt<std::int32_t>(text); }
 

@@ -16,18 +16,6 @@ std::string& DecoyName() {
   return name;
 }
 
-// Rounded half to even, held inside the 32-bit range.
-std::int32_t ToInt32(double value) {
-  const double rounded = store::RoundHalfEven(value);
-  if (!(rounded > static_cast<double>(std::numeric_limits<std::int32_t>::min()))) {
-    return std::isnan(rounded) ? 0 : std::numeric_limits<std::int32_t>::min();
-  }
-  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(rounded);
-}
-
 }  // namespace
 
 const std::string& DecoyPictureName() { return DecoyName(); }
@@ -37,10 +25,12 @@ void SetDecoyPictureName(int widthPixels, int heightPixels) {
 }
 
 std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel) {
-  return ToInt32(pixels * twipsPerPixel);
+  return store::RoundToInt32(pixels * twipsPerPixel);
 }
 
-int PixelsFromTwips(double twips, double twipsPerPixel) { return ToInt32(twips / twipsPerPixel); }
+int PixelsFromTwips(double twips, double twipsPerPixel) {
+  return store::RoundToInt32(twips / twipsPerPixel);
+}
 
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, TwipScale scale) {
   if (tile.Empty() || !surface.Dc()) return false;

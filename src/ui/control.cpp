@@ -86,8 +86,7 @@ void Control::SetEnabled(bool enabled) {
   if (HWND hwnd = Handle()) EnableWindow(hwnd, enabled);
 }
 
-std::string Control::Text() const {
-  HWND hwnd = Handle();
+std::string WindowText(HWND hwnd) {
   if (!hwnd) return {};
   const int length = GetWindowTextLengthA(hwnd);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');

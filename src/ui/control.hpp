@@ -12,6 +12,9 @@
 
 namespace mv::ui {
 
+// A window's text, the empty text for none.
+std::string WindowText(HWND hwnd);
+
 class Control {
  public:
   Control() = default;
@@ -30,7 +33,7 @@ class Control {
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
-  std::string Text() const;
+  std::string Text() const { return WindowText(Handle()); }
   void SetText(const std::string& text);
 
  protected:

@@ -22,8 +22,8 @@ std::optional<RECT>& VirtualScreenOverride() {
 double TwipsPerPixelX() { return 1440.0 / LogPixels(LOGPIXELSX); }
 double TwipsPerPixelY() { return 1440.0 / LogPixels(LOGPIXELSY); }
 
-int PixelsX(double twips) { return static_cast<int>(store::RoundHalfEven(twips / TwipsPerPixelX())); }
-int PixelsY(double twips) { return static_cast<int>(store::RoundHalfEven(twips / TwipsPerPixelY())); }
+int PixelsX(double twips) { return store::RoundToInt32(twips / TwipsPerPixelX()); }
+int PixelsY(double twips) { return store::RoundToInt32(twips / TwipsPerPixelY()); }
 
 RECT VirtualScreen() {
   if (VirtualScreenOverride()) return *VirtualScreenOverride();
