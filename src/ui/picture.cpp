@@ -56,25 +56,6 @@ std::wstring Wide(const std::string& text) {
 
 }  // namespace
 
-Picture::Picture(Picture&& other) noexcept
-    : bitmap_(std::exchange(other.bitmap_, nullptr)),
-      width_(std::exchange(other.width_, 0)),
-      height_(std::exchange(other.height_, 0)) {}
-
-Picture& Picture::operator=(Picture&& other) noexcept {
-  if (this != &other) {
-    if (bitmap_) DeleteObject(bitmap_);
-    bitmap_ = std::exchange(other.bitmap_, nullptr);
-    width_ = std::exchange(other.width_, 0);
-    height_ = std::exchange(other.height_, 0);
-  }
-  return *this;
-}
-
-Picture::~Picture() {
-  if (bitmap_) DeleteObject(bitmap_);
-}
-
 Picture Picture::Load(const std::string& path) {
   Picture picture;
   IWICImagingFactory* factory = Factory();
@@ -107,23 +88,15 @@ Picture Picture::Load(const std::string& path) {
     return picture;
   }
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = static_cast<LONG>(width);
-  info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, like WIC's rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  void* bits = nullptr;  // top-down, like WIC's rows
+  GdiObject<HBITMAP> bitmap(CreateTopDownDib(static_cast<int>(width), static_cast<int>(height), &bits));
   if (!bitmap) return picture;
   // A truncated file fails here, after its header decoded well.
   if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(size),
                                    static_cast<BYTE*>(bits)))) {
-    DeleteObject(bitmap);
     return picture;
   }
-  picture.bitmap_ = bitmap;
+  picture.bitmap_ = std::move(bitmap);
   picture.width_ = static_cast<int>(width);
   picture.height_ = static_cast<int>(height);
   return picture;

@@ -6,26 +6,25 @@
 
 #include <string>
 
+#include "ui/gdi.hpp"
+
 namespace mv::ui {
 
 class Picture {
  public:
   Picture() = default;
-  Picture(Picture&& other) noexcept;
-  Picture& operator=(Picture&& other) noexcept;
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  ~Picture();
+  Picture(Picture&&) noexcept = default;
+  Picture& operator=(Picture&&) noexcept = default;
 
   static Picture Load(const std::string& path);
 
-  bool Empty() const { return bitmap_ == nullptr; }
-  HBITMAP Bitmap() const { return bitmap_; }  // a 32-bit top-down DIB section, owned
+  bool Empty() const { return !bitmap_; }
+  HBITMAP Bitmap() const { return bitmap_.Get(); }  // a 32-bit top-down DIB section, owned
   int Width() const { return width_; }        // pixels
   int Height() const { return height_; }
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  GdiObject<HBITMAP> bitmap_;
   int width_ = 0, height_ = 0;
 };
 

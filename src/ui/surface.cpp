@@ -1,5 +1,7 @@
 #include "ui/surface.hpp"
 
+#include "ui/gdi.hpp"
+
 namespace mv::ui {
 
 Surface::~Surface() { Release(); }
@@ -17,15 +19,8 @@ void Surface::Release() {
 
 bool Surface::Resize(int width, int height) {
   Release();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bitmap_ = CreateTopDownDib(width, height, &bits);
   if (!bitmap_) return false;
   dc_ = CreateCompatibleDC(nullptr);
   if (!dc_) {
@@ -56,12 +51,9 @@ void Surface::PaintBackground() {
   if (!dc_ || !background_) return;
   BITMAP info{};
   if (!GetObjectA(background_, sizeof info, &info)) return;
-  HDC source = CreateCompatibleDC(dc_);
-  if (!source) return;
-  HGDIOBJ old = SelectObject(source, background_);
-  BitBlt(dc_, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
+  MemoryDc source(dc_);
+  Selection picture(source.Get(), background_);
+  if (picture.Ok()) BitBlt(dc_, 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
 void Surface::Paint(HDC target, const RECT& area) const {
