@@ -79,11 +79,11 @@ void Frame() {
     screen.tmrScrnSvr_Timer();
   } else {
     // The same frame, drawn the same way, then the whole window repainted.
-    const styles::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
+    const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
     ui::Surface& surface = screen.DrawingSurface();
     styles::VortexFrame(
-        styles::TwipsFromPixels(surface.Width(), scale.X),
-        styles::TwipsFromPixels(surface.Height(), scale.Y),
+        ui::TwipsFromPixels(surface.Width(), scale.X),
+        ui::TwipsFromPixels(surface.Height(), scale.Y),
         [&](const styles::VortexLine& line) { g_canvas->Draw(line, surface, scale); });
     InvalidateRect(screen.Handle(), nullptr, FALSE);
   }

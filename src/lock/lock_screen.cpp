@@ -47,10 +47,10 @@ void LockScreen::OnOpen() {
   // The window never changes its size, so neither the pointer moves nor the frames ask again.
   RECT outer{};
   GetWindowRect(Handle(), &outer);
-  geometry_ = {styles::TwipsFromPixels(outer.right - outer.left, scale_.X),
-               styles::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
-               styles::TwipsFromPixels(client.right, scale_.X),
-               styles::TwipsFromPixels(client.bottom, scale_.Y)};
+  geometry_ = {ui::TwipsFromPixels(outer.right - outer.left, scale_.X),
+               ui::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
+               ui::TwipsFromPixels(client.right, scale_.X),
+               ui::TwipsFromPixels(client.bottom, scale_.Y)};
 }
 
 void LockScreen::AlwaysOnTop(ui::Window& FrmID, bool& OnTop) {
@@ -175,8 +175,8 @@ void LockScreen::Form_KeyPress() {
 
 // Whatever the style, so that the vortex always starts around the latest pointer position.
 void LockScreen::Form_MouseMove(int xPixels, int yPixels) {
-  styles::SetVortexCentre(styles::TwipsFromPixels(xPixels, scale_.X),
-                          styles::TwipsFromPixels(yPixels, scale_.Y), geometry_);
+  styles::SetVortexCentre(ui::TwipsFromPixels(xPixels, scale_.X),
+                          ui::TwipsFromPixels(yPixels, scale_.Y), geometry_);
 }
 
 void LockScreen::tmrScrnSvr_Timer() {

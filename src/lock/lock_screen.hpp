@@ -58,7 +58,7 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
 
   LockFlow& flow_;
   ui::Surface surface_;
-  styles::TwipScale scale_;
+  ui::TwipScale scale_;
   styles::VortexGeometry geometry_{};
   styles::VortexCanvas canvas_;
   styles::DrawnRects drawn_;

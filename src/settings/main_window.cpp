@@ -159,12 +159,10 @@ void MainWindow::LoadSettings() {
   cmdGet_Value("Cursor");
   switch (store::CursorImagesFromSetting(IniValue)) {
     case store::ImagesAction::Hide:
-      Cursor[0].Hide();
-      Cursor[1].Hide();
+      ShowCursorImages(false);
       break;
     case store::ImagesAction::Show:
-      Cursor[0].Show();
-      Cursor[1].Show();
+      ShowCursorImages(true);
       break;
     case store::ImagesAction::Keep:
       break;
@@ -249,15 +247,18 @@ void MainWindow::Slider_Scroll() {
   Apply.SetEnabled(true);
 }
 
+// Cursor(0) first, then Cursor(1).
+void MainWindow::ShowCursorImages(bool shown) {
+  for (auto& image : Cursor) image.SetVisible(shown);
+}
+
 void MainWindow::Check1_Click() {
   switch (Check1.Value()) {
     case 0:
-      Cursor[0].Hide();
-      Cursor[1].Hide();
+      ShowCursorImages(false);
       break;
     case 1:
-      Cursor[0].Show();
-      Cursor[1].Show();
+      ShowCursorImages(true);
       break;
     default:
       break;

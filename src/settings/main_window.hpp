@@ -71,6 +71,7 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
   void TabStrip_Click();
   void Slider_Scroll();
   void Check1_Click();
+  void ShowCursorImages(bool shown);
   void Edited();
 
   SettingsFlow& flow_;

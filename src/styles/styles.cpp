@@ -24,24 +24,16 @@ void SetDecoyPictureName(int widthPixels, int heightPixels) {
   DecoyName() = BuildDecoyPictureName(widthPixels, heightPixels);
 }
 
-std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel) {
-  return store::RoundToInt32(pixels * twipsPerPixel);
-}
-
-int PixelsFromTwips(double twips, double twipsPerPixel) {
-  return store::RoundToInt32(twips / twipsPerPixel);
-}
-
-bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, TwipScale scale) {
+bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale) {
   if (tile.Empty() || !surface.Dc()) return false;
   ui::MemoryDc source(surface.Dc());
   ui::Selection picture(source.Get(), tile.Bitmap());
   if (!picture.Ok()) return false;
   return ForEachTile(
-      TwipsFromPixels(tile.Width(), scale.X), TwipsFromPixels(tile.Height(), scale.Y),
-      TwipsFromPixels(surface.Width(), scale.X), TwipsFromPixels(surface.Height(), scale.Y),
+      ui::TwipsFromPixels(tile.Width(), scale.X), ui::TwipsFromPixels(tile.Height(), scale.Y),
+      ui::TwipsFromPixels(surface.Width(), scale.X), ui::TwipsFromPixels(surface.Height(), scale.Y),
       [&](TilePosition at) {
-        return BitBlt(surface.Dc(), PixelsFromTwips(at.X, scale.X), PixelsFromTwips(at.Y, scale.Y),
+        return BitBlt(surface.Dc(), ui::PixelsFromTwips(at.X, scale.X), ui::PixelsFromTwips(at.Y, scale.Y),
                       tile.Width(), tile.Height(), source.Get(), 0, 0, SRCCOPY) != 0;
       });
 }
@@ -54,10 +46,10 @@ VortexCanvas::VortexCanvas() {
   }
 }
 
-RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, TwipScale scale) const {
-  const int x1 = PixelsFromTwips(line.X1, scale.X), y1 = PixelsFromTwips(line.Y1, scale.Y);
-  int x2 = PixelsFromTwips(line.X2, scale.X);
-  const int y2 = PixelsFromTwips(line.Y2, scale.Y);
+RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, ui::TwipScale scale) const {
+  const int x1 = ui::PixelsFromTwips(line.X1, scale.X), y1 = ui::PixelsFromTwips(line.Y1, scale.Y);
+  int x2 = ui::PixelsFromTwips(line.X2, scale.X);
+  const int y2 = ui::PixelsFromTwips(line.Y2, scale.Y);
   RECT box{std::min(x1, x2) - kPenWidth, std::min(y1, y2) - kPenWidth,
            std::max(x1, x2) + kPenWidth + 1, std::max(y1, y2) + kPenWidth + 1};
   const RECT all{0, 0, surface.Width(), surface.Height()};

@@ -12,6 +12,7 @@
 #include "ui/gdi.hpp"
 #include "ui/picture.hpp"
 #include "ui/surface.hpp"
+#include "ui/units.hpp"
 
 namespace mv::styles {
 
@@ -20,20 +21,10 @@ namespace mv::styles {
 const std::string& DecoyPictureName();
 void SetDecoyPictureName(int widthPixels, int heightPixels);
 
-// The display's twips per pixel, across and down.
-struct TwipScale {
-  double X = 15.0;
-  double Y = 15.0;
-};
-
-// Pixels to whole twips and back, halves to even.
-std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel);
-int PixelsFromTwips(double twips, double twipsPerPixel);
-
 // Paints the picture over the surface at its natural size, columns left to right, each column top
 // to bottom, at the tile positions worked out in twips. Stops at the first tile that fails to
 // paint, keeping those already painted; false then.
-bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, TwipScale scale);
+bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale);
 
 // Draws the lines of the vortex onto a surface with a 2-pixel pen. The 11 pens (black and the ten
 // greens) are made once here and reused for every line, so a frame creates no GDI object.
@@ -45,7 +36,7 @@ class VortexCanvas {
 
   // Draws the line, its ends given in twips, and returns the rectangle of surface pixels it may
   // have changed (the line's box grown by the pen's width); empty when it lies wholly outside.
-  RECT Draw(const VortexLine& line, ui::Surface& surface, TwipScale scale) const;
+  RECT Draw(const VortexLine& line, ui::Surface& surface, ui::TwipScale scale) const;
 
  private:
   std::array<ui::GdiObject<HPEN>, 11> pens_;

@@ -22,8 +22,16 @@ std::optional<RECT>& VirtualScreenOverride() {
 double TwipsPerPixelX() { return 1440.0 / LogPixels(LOGPIXELSX); }
 double TwipsPerPixelY() { return 1440.0 / LogPixels(LOGPIXELSY); }
 
-int PixelsX(double twips) { return store::RoundToInt32(twips / TwipsPerPixelX()); }
-int PixelsY(double twips) { return store::RoundToInt32(twips / TwipsPerPixelY()); }
+std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel) {
+  return store::RoundToInt32(pixels * twipsPerPixel);
+}
+
+int PixelsFromTwips(double twips, double twipsPerPixel) {
+  return store::RoundToInt32(twips / twipsPerPixel);
+}
+
+int PixelsX(double twips) { return PixelsFromTwips(twips, TwipsPerPixelX()); }
+int PixelsY(double twips) { return PixelsFromTwips(twips, TwipsPerPixelY()); }
 
 RECT VirtualScreen() {
   if (VirtualScreenOverride()) return *VirtualScreenOverride();

@@ -2,6 +2,7 @@
 // Twips (1/1440 inch), the unit of every window and drawing coordinate, and the screen's extent.
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 
 namespace mv::ui {
@@ -10,7 +11,17 @@ namespace mv::ui {
 double TwipsPerPixelX();
 double TwipsPerPixelY();
 
-// Twips to whole pixels, halves to even.
+// The display's twips per pixel, across and down.
+struct TwipScale {
+  double X = 15.0;
+  double Y = 15.0;
+};
+
+// Pixels to whole twips and back at a given factor, halves to even.
+std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel);
+int PixelsFromTwips(double twips, double twipsPerPixel);
+
+// Twips to whole pixels on this display, halves to even.
 int PixelsX(double twips);
 int PixelsY(double twips);
 

@@ -294,7 +294,7 @@ TEST(PointerTwips, RoundHalvesToEven) {
   };
 
   for (const TwipsCase& c : cases) {
-    EXPECT_EQ(styles::TwipsFromPixels(c.pixels, c.twipsPerPixel), c.twips)
+    EXPECT_EQ(ui::TwipsFromPixels(c.pixels, c.twipsPerPixel), c.twips)
         << c.pixels << " pixels at " << c.twipsPerPixel;
   }
 }
