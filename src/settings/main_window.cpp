@@ -8,6 +8,7 @@
 #include "store/wipe.hpp"
 #include "styles/styles.hpp"
 #include "ui/controls.hpp"
+#include "ui/gdi.hpp"
 #include "winapi/capture.hpp"
 
 namespace mv::settings {
@@ -131,11 +132,8 @@ void MainWindow::OnOpen() {
 
   TabStrip_Click();
 
-  if (HDC dc = GetDC(Handle())) {
-    const int width = GetDeviceCaps(dc, HORZRES);
-    const int height = GetDeviceCaps(dc, VERTRES);
-    ReleaseDC(Handle(), dc);
-    styles::SetDecoyPictureName(width, height);
+  if (const ui::WindowDc dc(Handle()); dc.Get()) {
+    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
   }
 
   Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));

@@ -67,9 +67,8 @@ RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, ui::TwipSc
 
 void DrawnRects::Show(HWND window, const ui::Surface& surface) {
   if (rects_.empty()) return;
-  if (HDC dc = window ? GetDC(window) : nullptr) {
-    for (const RECT& rect : rects_) surface.Paint(dc, rect);
-    ReleaseDC(window, dc);
+  if (const ui::WindowDc dc(window); dc.Get()) {
+    for (const RECT& rect : rects_) surface.Paint(dc.Get(), rect);
   }
   rects_.clear();
 }

@@ -60,6 +60,27 @@ class MemoryDc {
   HDC dc_;
 };
 
+// A window's device context, released with its owner: of its client area, or of the whole window
+// with its frame.
+class WindowDc {
+ public:
+  enum class Area { Client, WholeWindow };
+
+  explicit WindowDc(HWND window, Area area = Area::Client)
+      : window_(window),
+        dc_(!window ? nullptr : area == Area::Client ? GetDC(window) : GetWindowDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
 // Selects an object into a device context for the life of the guard.
 class Selection {
  public:

@@ -1,30 +1,12 @@
 #include "winapi/capture.hpp"
 
+#include "ui/gdi.hpp"
+
 namespace mv::winapi {
-namespace {
-
-// The screen's device context, released with the guard.
-class ScreenDc {
- public:
-  ScreenDc() : desktop_(GetDesktopWindow()), dc_(GetWindowDC(desktop_)) {}
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(desktop_, dc_);
-  }
-  HDC Get() const { return dc_; }
-
- private:
-  HWND desktop_;
-  HDC dc_;
-};
-
-}  // namespace
-
 bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {
   RECT windowRect{}, desktopRect{};
   if (!window || !surface.Dc() || !GetWindowRect(window, &windowRect)) return false;
-  ScreenDc screen;
+  ui::WindowDc screen(GetDesktopWindow(), ui::WindowDc::Area::WholeWindow);
   if (!screen.Get() || !GetWindowRect(GetDesktopWindow(), &desktopRect)) return false;
   // The desktop's device context counts from the desktop window's corner.
   if (!BitBlt(surface.Dc(), 0, 0, surface.Width(), surface.Height(), screen.Get(),
