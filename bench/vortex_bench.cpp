@@ -17,6 +17,7 @@
 
 #include "app/flow.hpp"
 #include "store/paths.hpp"
+#include "store/settings.hpp"
 #include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/units.hpp"
@@ -78,8 +79,9 @@ void Frame() {
   if (g_mode == Mode::LockScreen) {
     screen.tmrScrnSvr_Timer();
   } else {
-    // The same frame, drawn the same way, then the whole window repainted.
-    const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
+    // The same frame, drawn the same way, then the whole window repainted. The scale is asked
+    // once, as the lock screen does: asking costs a device context, which is no part of a frame.
+    static const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
     ui::Surface& surface = screen.DrawingSurface();
     styles::VortexFrame(
         ui::TwipsFromPixels(surface.Width(), scale.X),
@@ -154,11 +156,11 @@ int main(int argc, char** argv) {
   // A lock screen that shows black and changes nothing of the system.
   const std::string folder = Folder();
   store::SetProgramFolderForTesting(folder);
-  const std::string ini = store::ProgramFile("vantor.ini");
+  const std::string ini = store::ProgramFile(store::kSettingsFileName);
   const char* const settings[][2] = {
       {"SysLock", "0"}, {"TaskLog", "0"}, {"Cursor", "7"}, {"Style", "2"}};
   for (const auto& [key, value] : settings) {
-    WritePrivateProfileStringA("Murkveil", key, value, ini.c_str());
+    WritePrivateProfileStringA(store::kSettingsSection, key, value, ini.c_str());
   }
   app::LockScreen().Show();
   Settle();
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
   }
   app::ResetForTesting();
   DeleteFileA(ini.c_str());
-  DeleteFileA(store::ProgramFile("vantor.dat").c_str());
+  DeleteFileA(store::ProgramFile(store::kPasswordFileName).c_str());
   RemoveDirectoryA(folder.c_str());
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "app/flow.hpp"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <memory>
 
@@ -73,8 +72,6 @@ int Run() {
     MessageBoxA(nullptr, key.message.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return 2;
   }
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&controls);
   Main().Open();
   return ui::RunMessageLoop();
 }

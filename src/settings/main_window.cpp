@@ -113,6 +113,7 @@ void MainWindow::CreateControls() {
 
 // The opening: each load step that fails is skipped.
 void MainWindow::OnOpen() {
+  // The slider's and the tab strip's classes; this dialog is the first window of every run.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&classes);
   lastFocus_ = nullptr;
@@ -156,13 +157,13 @@ void MainWindow::LoadSettings() {
 
   cmdGet_Value("Cursor");
   switch (store::CursorImagesFromSetting(IniValue)) {
-    case store::ImagesAction::Hide:
+    case store::CursorAction::Hide:
       ShowCursorImages(false);
       break;
-    case store::ImagesAction::Show:
+    case store::CursorAction::Show:
       ShowCursorImages(true);
       break;
-    case store::ImagesAction::Keep:
+    case store::CursorAction::Nothing:
       break;
   }
   if (const auto value = store::CheckBoxFromSetting(IniValue)) Check1.SetValue(*value);
@@ -310,9 +311,8 @@ void MainWindow::OnCloseRequest() {
 }
 
 bool MainWindow::OnClosing() {
-  Close();  // already closing: nothing
   flow_.CloseLockWindows();
-  return true;
+  return true;  // and this window goes with them
 }
 
 std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

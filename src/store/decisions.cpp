@@ -30,10 +30,7 @@ std::optional<std::int16_t> CheckBoxFromSetting(std::string_view text) {
   return std::nullopt;
 }
 
-ImagesAction CursorImagesFromSetting(std::string_view text) {
-  return Decide(text, {{0, ImagesAction::Hide}, {1, ImagesAction::Show}}, ImagesAction::Keep,
-                NotANumber::FirstBranch);
-}
+CursorAction CursorImagesFromSetting(std::string_view text) { return CursorOnActivation(text); }
 
 std::optional<std::int32_t> SliderFromSetting(std::string_view text) { return ToInt32(text); }
 

@@ -11,9 +11,10 @@ namespace mv::store {
 // Settings dialog, load steps: a check box takes 0, 1 or 2; anything else keeps its state.
 std::optional<std::int16_t> CheckBoxFromSetting(std::string_view text);
 
-enum class ImagesAction { Hide, Show, Keep };
+// What a reader of "Cursor" does with a pointer: the system's, or the preview's two images.
+enum class CursorAction { Nothing, Hide, Show };
 // Settings dialog, load step for "Cursor": the two preview cursor images, before the check box.
-ImagesAction CursorImagesFromSetting(std::string_view text);
+CursorAction CursorImagesFromSetting(std::string_view text);
 
 // Settings dialog, load step for "Style": the slider's value (nullopt keeps its position).
 std::optional<std::int32_t> SliderFromSetting(std::string_view text);
@@ -28,7 +29,6 @@ SysLockAction SysLockOnActivation(std::string_view text);
 enum class TaskLogAction { Nothing, TimerOff, LogAndTimerOn };
 TaskLogAction TaskLogOnActivation(std::string_view text);
 
-enum class CursorAction { Nothing, Hide, Show };
 // "Cursor" at the lock screen's activation and at the unlock dialog's Cancel.
 CursorAction CursorOnActivation(std::string_view text);
 CursorAction CursorOnLoginCancel(std::string_view text);

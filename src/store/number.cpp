@@ -1,6 +1,5 @@
 #include "store/number.hpp"
 
-#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +61,6 @@ std::optional<double> ParseNumber(std::string_view text) {
       copy += c;
     }
   }
-  errno = 0;
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;

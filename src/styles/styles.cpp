@@ -1,10 +1,7 @@
 #include "styles/styles.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
-#include "store/number.hpp"
 #include "styles/decoy_math.hpp"
 #include "styles/tile_math.hpp"
 

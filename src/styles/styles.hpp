@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -29,14 +29,4 @@ bool ForEachTile(std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t w
   return true;
 }
 
-std::vector<TilePosition> TilePositions(std::int32_t tileWidth, std::int32_t tileHeight,
-                                        std::int32_t windowWidth, std::int32_t windowHeight) {
-  std::vector<TilePosition> positions;
-  ForEachTile(tileWidth, tileHeight, windowWidth, windowHeight, [&](TilePosition p) {
-    positions.push_back(p);
-    return true;
-  });
-  return positions;
-}
-
 }  // namespace mv::styles

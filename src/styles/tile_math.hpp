@@ -2,7 +2,6 @@
 // Where the tiles of the tiled style go.
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace mv::styles {
 
@@ -22,9 +21,5 @@ using TileVisitor = std::function<bool(TilePosition)>;
 // Returns false when the visitor stopped it, true otherwise.
 bool ForEachTile(std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t windowWidth,
                  std::int32_t windowHeight, const TileVisitor& visit);
-
-// All positions in painting order.
-std::vector<TilePosition> TilePositions(std::int32_t tileWidth, std::int32_t tileHeight,
-                                        std::int32_t windowWidth, std::int32_t windowHeight);
 
 }  // namespace mv::styles

@@ -109,15 +109,13 @@ void Vortex::Frame(std::int32_t width, std::int32_t height, const LineDrawer& dr
   for (Particle& p : particles_) {
     const float x2 = static_cast<float>(p.X2);
     const float y2 = static_cast<float>(p.Y2);
-    draw({static_cast<float>(p.X1), static_cast<float>(p.Y1), x2, y2, 0, LevelColour(0)});
+    draw({static_cast<float>(p.X1), static_cast<float>(p.Y1), x2, y2, 0});
     // The test is on the current point, so a particle that has just left is drawn once more
     // (clipped) and born again on the next frame.
     if (p.X2 >= 0 && p.X2 <= width && p.Y2 >= 0 && p.Y2 <= height) {
       const std::int32_t newX = StepAway(p.X2, state_.CentreX, p.Speed);
       const std::int32_t newY = StepAway(p.Y2, state_.CentreY, p.Speed);
-      const int level = Level(p.X2, p.Y2);
-      draw({x2, y2, static_cast<float>(newX), static_cast<float>(newY), level,
-            LevelColour(level)});
+      draw({x2, y2, static_cast<float>(newX), static_cast<float>(newY), Level(p.X2, p.Y2)});
       p.X1 = p.X2;
       p.Y1 = p.Y2;
       p.X2 = newX;

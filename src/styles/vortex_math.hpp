@@ -48,14 +48,13 @@ struct Rgb {
 };
 
 // One line of a frame, end points as single-precision twips. Level 0 is the erase in the back
-// colour (black); levels 1 to 10 draw in green 25 x level.
+// colour (black); levels 1 to 10 draw in green 25 x level (LevelColour).
 struct VortexLine {
   float X1 = 0.0f;
   float Y1 = 0.0f;
   float X2 = 0.0f;
   float Y2 = 0.0f;
   int Level = 0;
-  Rgb Colour;
 };
 using LineDrawer = std::function<void(const VortexLine&)>;
 

@@ -22,11 +22,6 @@ class ImageBox {
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
-  void Show() { SetVisible(true); }
-  void Hide() { SetVisible(false); }
-  HICON Picture() const { return picture_; }
-  // Pixels, inside the container.
-  RECT Bounds() const { return bounds_; }
 
  private:
   friend class PictureBox;

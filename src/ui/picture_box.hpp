@@ -34,7 +34,6 @@ class PictureBox : public Control {
 
   // The box's own mouse pointer, shown while the mouse is over it; null for the usual arrow.
   void SetMousePointer(HCURSOR pointer) { pointer_ = pointer; }
-  HCURSOR MousePointer() const { return pointer_; }
 
   // Repaints the box from its surface.
   void Refresh();

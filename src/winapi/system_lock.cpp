@@ -46,8 +46,6 @@ void EnableTaskbar(bool Enabled) {
   }
 }
 
-bool SystemLockOn() { return g_lockOn; }
-
 void InstallFatalErrorGuard() {
   SetUnhandledExceptionFilter(OnUnhandledException);
   std::set_terminate([] {

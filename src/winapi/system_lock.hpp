@@ -11,9 +11,6 @@ void SetSystemKeys(bool Enabled);
 // Enables or disables the taskbar window, when there is one.
 void EnableTaskbar(bool Enabled);
 
-// True from SetSystemKeys(false) until SetSystemKeys(true).
-bool SystemLockOn();
-
 // Whatever kills the program unexpectedly (an unhandled exception, std::terminate, abort) lifts
 // the system lock first, so the machine is never left crippled. Installed once at start.
 void InstallFatalErrorGuard();

@@ -24,10 +24,6 @@ std::string Name(Action action, std::initializer_list<std::pair<Action, const ch
 
 std::string Word(std::optional<std::int16_t> v) { return v ? std::to_string(*v) : "keep"; }
 std::string Word(std::optional<std::int32_t> v) { return v ? std::to_string(*v) : "keep"; }
-std::string Word(ImagesAction a) {
-  return Name(a, {{ImagesAction::Hide, "hide"}, {ImagesAction::Show, "show"},
-                  {ImagesAction::Keep, "keep"}});
-}
 std::string Word(StartAction a) {
   return Name(a, {{StartAction::ShowLockScreen, "lock screen"},
                   {StartAction::ShowSettings, "settings dialog"}});
@@ -104,9 +100,9 @@ const Row kTable[] = {
     // "Cursor" first sets the preview's two cursor images: a numeric test, no rounding.
     {"main load cursor images", "Cursor", "0", "hide"},
     {"main load cursor images", "Cursor", "1", "show"},
-    {"main load cursor images", "Cursor", "2", "keep"},
-    {"main load cursor images", "Cursor", "7", "keep"},
-    {"main load cursor images", "Cursor", "0.4", "keep"},
+    {"main load cursor images", "Cursor", "2", "nothing"},
+    {"main load cursor images", "Cursor", "7", "nothing"},
+    {"main load cursor images", "Cursor", "0.4", "nothing"},
     {"main load cursor images", "Cursor", "<no value>", "hide"},
     {"main load cursor images", "Cursor", "abc", "hide"},
     {"main load cursor images", "Cursor", "01", "show"},

@@ -4,8 +4,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "store/number.hpp"
 
@@ -139,6 +141,28 @@ TEST(RoundHalfEven, ControlValuesRoundBeforeTheRangeCheck) {
   EXPECT_EQ(ToInt32("-2147483649.5"), std::nullopt);
   EXPECT_EQ(ToInt32("4.5"), 4);
   EXPECT_EQ(ToInt32("5.5"), 6);
+}
+
+TEST(RoundHalfEven, IntoThirtyTwoBitsSticksAtTheEnds) {
+  // Pixel and twip conversions and the vortex take any double; none may overflow the cast.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, std::int32_t> cases[] = {
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {2147483646.5, 2147483646},
+      {2147483647.5, INT32_MAX},
+      {-2147483648.5, INT32_MIN},
+      {1e300, INT32_MAX},
+      {-1e300, INT32_MIN},
+      {kInf, INT32_MAX},
+      {-kInf, INT32_MIN},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& [value, rounded] : cases) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(RoundToInt32(value), rounded);
+  }
 }
 
 }  // namespace

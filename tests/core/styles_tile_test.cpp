@@ -16,6 +16,17 @@ namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
+// Every position in painting order.
+std::vector<TilePosition> TilePositions(std::int32_t tileWidth, std::int32_t tileHeight,
+                                        std::int32_t windowWidth, std::int32_t windowHeight) {
+  std::vector<TilePosition> positions;
+  ForEachTile(tileWidth, tileHeight, windowWidth, windowHeight, [&](TilePosition p) {
+    positions.push_back(p);
+    return true;
+  });
+  return positions;
+}
+
 std::vector<TilePosition> Grid(const std::vector<std::int32_t>& columns,
                                const std::vector<std::int32_t>& rows) {
   std::vector<TilePosition> grid;

@@ -51,7 +51,6 @@ void ExpectLine(const VortexLine& line, float x1, float y1, float x2, float y2, 
   EXPECT_EQ(line.X2, x2);
   EXPECT_EQ(line.Y2, y2);
   EXPECT_EQ(line.Level, level);
-  EXPECT_EQ(line.Colour, (Rgb{0, static_cast<std::uint8_t>(25 * level), 0}));
 }
 
 // The particle's current point.
@@ -303,10 +302,10 @@ TEST_F(VortexTest, BeforeThePointerMovesTheBoxIsCollapsedOnTheOrigin) {
 }
 
 TEST(VortexColours, BlackForTheEraseAndGreenForEachLevel) {
-  EXPECT_EQ(LevelColour(0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(LevelColour(1), (Rgb{0, 25, 0}));
-  EXPECT_EQ(LevelColour(2), (Rgb{0, 50, 0}));
-  EXPECT_EQ(LevelColour(10), (Rgb{0, 250, 0}));
+  const std::uint8_t greens[] = {0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250};
+  for (int level = 0; level <= 10; ++level) {
+    EXPECT_EQ(LevelColour(level), (Rgb{0, greens[level], 0})) << level;
+  }
 }
 
 TEST(VortexRandom, UnitFloatsStayBelowOne) {

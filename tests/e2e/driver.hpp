@@ -80,6 +80,18 @@ WindowMatch Not(WindowMatch match);
 // A message box or other standard dialog box of the system.
 inline constexpr char kDialogBoxClass[] = "#32770";
 
+// The program's windows.
+inline const WindowMatch kSettingsDialog =
+    Both(WithCaption("Murkveil"), Not(WithClass(kDialogBoxClass)));
+inline const WindowMatch kMessageBox = Both(WithCaption("Murkveil"), WithClass(kDialogBoxClass));
+inline const WindowMatch kLockScreenWindow = WithClass("MurkveilLockScreen");
+
+// "left,top - right,bottom", for failure messages.
+inline std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
 // One run of murkveil.exe. It is ended (TerminateProcess on its own handle) when the object goes,
 // so a failed assertion never leaves it running.
 class Program {

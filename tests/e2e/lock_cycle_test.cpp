@@ -22,11 +22,6 @@ std::vector<std::string> QuietWith(const std::string& line) {
   return settings;
 }
 
-std::string Text(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
-}
-
 // Position in the system's z-order, top first; -1 when not among the program's windows.
 int ZIndex(const Program& program, HWND window) {
   const auto windows = program.Windows();

@@ -12,7 +12,6 @@
 
 namespace mv::e2e {
 
-inline const WindowMatch kLockScreenWindow = WithClass("MurkveilLockScreen");
 inline const WindowMatch kLoginWindow = WithClass("MurkveilLogin");
 inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
 

@@ -13,9 +13,6 @@
 namespace mv::e2e {
 namespace {
 
-const WindowMatch kSettingsDialog = Both(WithCaption("Murkveil"), Not(WithClass(kDialogBoxClass)));
-const WindowMatch kMessageBox = Both(WithCaption("Murkveil"), WithClass(kDialogBoxClass));
-
 // A rectangle that a control of the other process fills in for a message (the thumb of a slider,
 // a tab of a tab strip), read through memory lent in that process; in screen pixels.
 std::optional<RECT> AskRect(DWORD pid, HWND control, UINT msg, WPARAM wParam) {

@@ -7,17 +7,12 @@
 #include <ostream>
 
 #include "driver.hpp"
+#include "lock_session.hpp"
 
 namespace mv::e2e {
 namespace {
 
-const WindowMatch kSettingsDialog = Both(WithCaption("Murkveil"), Not(WithClass(kDialogBoxClass)));
-const WindowMatch kMessageBox = Both(WithCaption("Murkveil"), WithClass(kDialogBoxClass));
-const WindowMatch kLockScreen = WithClass("MurkveilLockScreen");
-
-// A valid key holding both ends of the printable range, space and tilde.
-const std::string kKey = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX~";
-const std::string kKeyFile = kKey + "\r\n";
+const std::string kKeyFile = kTestKey + "\r\n";
 
 // A lock that reaches nothing outside the program (no system lock, no task log) and shows plain
 // black, so that ending it by force leaves the machine as it was.
@@ -30,11 +25,6 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::string&
 
 // Long enough for a window that was about to appear to show up.
 constexpr Duration kWatch = 1500ms;
-
-std::string Text(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
-}
 
 // One line of 52 printable characters ended by CR LF, as every line the program writes.
 bool IsKeyLine(const std::string& content) {
@@ -98,7 +88,7 @@ TEST_P(DialogFirstTest, SettingsDialogIsShownAndNothingLocks) {
   folder_.WriteKeyFile(kKeyFile);
   if (GetParam().settings) folder_.WriteSettings(*GetParam().settings);
   Program& program = Start();
-  WindowWatch lock(program, kLockScreen);
+  WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = WaitForDialog(program);
   ASSERT_NE(dialog, nullptr);
   Sleep(static_cast<DWORD>(kWatch.count()));
@@ -124,7 +114,7 @@ TEST_P(LockFirstTest, LockScreenComesFirstAndTheDialogNever) {
   folder_.WriteSettings(With(kQuietLock, std::string("Setup=") + GetParam()));
   Program& program = Start();
   WindowWatch dialogShown(program, Visible(kSettingsDialog));
-  HWND lock = program.WaitForWindow(Visible(kLockScreen));
+  HWND lock = program.WaitForWindow(Visible(kLockScreenWindow));
   ASSERT_NE(lock, nullptr) << "no lock screen";
   ExpectCoversTheScreen(lock);
   Sleep(static_cast<DWORD>(kWatch.count()));
@@ -178,7 +168,7 @@ TEST_P(LeaveDialogTest, EndsWithCodeZeroWritingNothing) {
   folder_.Folder().Write("vantor.ini", "; mine\r\n[Murkveil]\r\nStyle = 02\r\n\r\nSetup = 01\r\n");
   const FolderContent before = folder_.Folder().Content();
   Program& program = Start();
-  WindowWatch lock(program, kLockScreen);
+  WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = WaitForDialog(program);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(GetParam().act(dialog));
@@ -202,7 +192,7 @@ TEST_P(OkTest, ClosesTheDialogAndLocks) {
   HWND dialog = WaitForDialog(program);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(GetParam().act(dialog));
-  HWND lock = program.WaitForWindow(Visible(kLockScreen));
+  HWND lock = program.WaitForWindow(Visible(kLockScreenWindow));
   ASSERT_NE(lock, nullptr) << "no lock screen";
   EXPECT_EQ(program.Find(kSettingsDialog), nullptr) << "the dialog is still open";
   ExpectCoversTheScreen(lock);
@@ -259,7 +249,7 @@ TEST_P(BadKeyTest, OneMessageThenExitWithoutLockingOrWriting) {
   folder_.WriteSettings({"Setup=0"});
   const FolderContent before = folder_.Folder().Content();
   Program& program = Start();
-  WindowWatch lock(program, kLockScreen);
+  WindowWatch lock(program, kLockScreenWindow);
   WindowWatch dialog(program, Visible(kSettingsDialog));
   HWND box = program.WaitForWindow(Visible(kMessageBox));
   ASSERT_NE(box, nullptr) << "no message";
@@ -277,7 +267,7 @@ TEST_P(BadKeyTest, OneMessageThenExitWithoutLockingOrWriting) {
 }
 
 std::string WithCharacter(char c) {
-  std::string key = kKey;
+  std::string key = kTestKey;
   key[20] = c;
   return key + "\r\n";
 }
@@ -286,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     KeyFile, BadKeyTest,
     ::testing::Values(BadKeyCase{"MissingWithPassword", std::nullopt},
                       BadKeyCase{"Empty", std::string()},
-                      BadKeyCase{"FiftyOneCharacters", kKey.substr(1) + "\r\n"},
+                      BadKeyCase{"FiftyOneCharacters", kTestKey.substr(1) + "\r\n"},
                       BadKeyCase{"ControlCharacter", WithCharacter('\x1F')},
                       BadKeyCase{"Delete", WithCharacter('\x7F')}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -19,7 +19,6 @@ namespace {
 using pictures::Pattern;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-const WindowMatch kLockScreen = WithClass("MurkveilLockScreen");
 
 // The decoy picture's name for this display, by the rule the program follows.
 std::string DecoyName() {
@@ -102,7 +101,7 @@ class StylesTest : public ::testing::Test {
     folder_.WriteSettings(more);
     program_ = std::make_unique<Program>(folder_);
     EXPECT_TRUE(program_->Start());
-    lock_ = program_->WaitForWindow(Visible(kLockScreen));
+    lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
     EXPECT_NE(lock_, nullptr) << "no lock screen";
     return *program_;
   }

@@ -3,13 +3,10 @@
 
 #include <ostream>
 
-#include <fstream>
-#include <iterator>
 
 #include "app/flow.hpp"
 #include "store/password_file.hpp"
 #include "win_fixture.hpp"
-#include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::testing {
@@ -41,14 +38,18 @@ class LockTest : public WinTest {
   }
   void Type(const std::string& text) { SetWindowTextA(app::Login().txtPassword(), text.c_str()); }
   std::string FailedAttempts() const {
-    std::ifstream in(currentDir_ + "\\incorrect.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadCurrentDirFile("incorrect.txt").value_or("");
   }
-  std::optional<std::string> TaskLog() const {
-    std::ifstream in(currentDir_ + "\\tasklog.txt", std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  std::optional<std::string> TaskLog() const { return ReadCurrentDirFile("tasklog.txt"); }
+  // The task-log entries, counted by their date lines at the fixed clock.
+  static int EntriesIn(const std::string& log) {
+    int entries = 0;
+    for (auto at = log.find(kDateLine); at != std::string::npos; at = log.find(kDateLine, at + 1)) {
+      ++entries;
+    }
+    return entries;
   }
+  static constexpr char kDateLine[] = "\r\n12/22/2026 1:05:09 PM\r\n";
 };
 
 // --- the activation sequence -------------------------------------------------------------------
@@ -65,7 +66,7 @@ struct ActivationCase {
 class SysLockActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
 
 TEST_P(SysLockActivation, TurnsTheSystemLockOnOrLeavesIt) {
-  if (GetParam().value) WriteSetting("SysLock", *GetParam().value);
+  if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
   EXPECT_EQ(ScreenSaverRunning(), GetParam().expected == 1);
   EXPECT_EQ(TaskbarEnabled(), GetParam().expected == 0);
@@ -83,7 +84,7 @@ class TaskLogActivation : public LockTest, public ::testing::WithParamInterface<
 
 // expected: 1 logs at once with the timer on; 0 leaves the log unwritten with the timer off.
 TEST_P(TaskLogActivation, LogsNowAndStartsTheTimerOrStopsIt) {
-  if (GetParam().value) WriteSetting("TaskLog", *GetParam().value);
+  if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
   EXPECT_EQ(TaskLog().has_value(), GetParam().expected == 1);
   EXPECT_EQ(app::LockScreen().tmrTask.Enabled(), GetParam().expected == 1);
@@ -94,16 +95,16 @@ INSTANTIATE_TEST_SUITE_P(Values, TaskLogActivation,
                                            ActivationCase{"One", "TaskLog", "1", 1},
                                            ActivationCase{"OneWithLeadingZero", "TaskLog", "01", 1},
                                            ActivationCase{"Seven", "TaskLog", "7", 0},
-                                           ActivationCase{"Letters", "TaskLog", "yes", 0}),
+                                           ActivationCase{"Letters", "TaskLog", "yes", 0},
+                                           ActivationCase{"Missing", "TaskLog", std::nullopt, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockTest, OtherTaskLogNumberKeepsTheTimerAsItWas) {
+  WriteSetting("Cancel", "1");
   WriteSetting("TaskLog", "1");
   Lock();
   WriteSetting("TaskLog", "7");
   PressKey();
-  app::Login().cmdCancel_Click();  // disabled: nothing happens
-  EnableWindow(app::Login().cmdCancel(), TRUE);
   app::Login().cmdCancel_Click();
   Pump();
   EXPECT_TRUE(app::LockScreen().tmrTask.Enabled());
@@ -113,7 +114,7 @@ class CursorActivation : public LockTest, public ::testing::WithParamInterface<A
 
 // expected: the change of the cursor display count.
 TEST_P(CursorActivation, HidesOrShowsThePointer) {
-  if (GetParam().value) WriteSetting("Cursor", *GetParam().value);
+  if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   const int before = CursorCount();
   Lock();
   EXPECT_EQ(CursorCount() - before, GetParam().expected);
@@ -131,7 +132,7 @@ class StyleActivation : public LockTest, public ::testing::WithParamInterface<Ac
 
 // expected: 1 when the vortex's frame timer runs.
 TEST_P(StyleActivation, OnlyTheVortexStartsTheFrameTimer) {
-  if (GetParam().value) WriteSetting("Style", *GetParam().value);
+  if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
   EXPECT_EQ(app::LockScreen().tmrScrnSvr.Enabled(), GetParam().expected == 1);
   EXPECT_TRUE(app::LockScreen().IsVisible());
@@ -145,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(Values, StyleActivation,
                                            ActivationCase{"Seven", "Style", "7", 0},
                                            ActivationCase{"Letters", "Style", "abc", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
+  WriteSetting("TaskLog", "1");
+  Lock();
+  HWND screen = app::LockScreen().Handle();
+  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrTask.Id(), 0);
+  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrTask.Id(), 0);
+  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrScrnSvr.Id(), 0);  // a vortex frame logs nothing
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
+}
 
 TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
   const auto stored = ReadFile("vantor.dat");
@@ -204,8 +215,14 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   EXPECT_EQ(GetFocus(), app::Login().txtPassword());
 
   Type("half typed");
-  PressKey('q');  // the dialog comes back emptied
+  // The user clicks the lock screen, whose activation runs, and presses a key there.
+  SetForegroundWindow(app::LockScreen().Handle());
+  Pump();
+  ASSERT_EQ(GetForegroundWindow(), app::LockScreen().Handle());
+  PressKey('q');  // the dialog comes back on top, emptied, with the focus in its box
   EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
+  EXPECT_EQ(GetForegroundWindow(), app::Login().Handle());
+  EXPECT_EQ(GetFocus(), app::Login().txtPassword());
 }
 
 RECT ClientRectOf(HWND control) {
@@ -275,6 +292,10 @@ TEST_P(LoginCancelRule, CancelSettingEnablesTheButtonAtOpening) {
   Lock();
   PressKey();
   EXPECT_EQ(IsWindowEnabled(app::Login().cmdCancel()) != FALSE, GetParam().enabled);
+  // Esc reaches the dialog as a click on Cancel whether the button is enabled or not.
+  SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  Pump();
+  EXPECT_EQ(app::Login().IsVisible(), !GetParam().enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoginCancelRule,
@@ -406,6 +427,7 @@ TEST_F(LockTest, CancelReturnsToTheLockScreenAndRunsTheActivationAgain) {
   const std::string log = TaskLog().value_or("");
   // Two entries: the first activation and the one after Cancel.
   EXPECT_NE(log.find("\r\n\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(EntriesIn(log), 2);
 
   PressKey();  // the dialog comes back with an empty box and the failure caption kept
   EXPECT_TRUE(app::Login().IsVisible());

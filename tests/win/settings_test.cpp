@@ -8,12 +8,12 @@
 #include <ostream>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/flow.hpp"
+#include "picture_files.hpp"
 #include "store/scramble.hpp"
 #include "styles/decoy_math.hpp"
 #include "styles/styles.hpp"
@@ -26,32 +26,9 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-// A 24-bit picture file of one colour.
+// A picture file of one colour.
 std::string BitmapFile(int width, int height, COLORREF colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  const auto imageSize = static_cast<std::uint32_t>(stride * height);
-  std::string bytes(54 + imageSize, '\0');
-  auto put = [&](std::size_t at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  bytes[0] = 'B', bytes[1] = 'M';
-  put(2, 54 + imageSize, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(width), 4);
-  put(22, static_cast<std::uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, imageSize, 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
-      bytes[at] = static_cast<char>(GetBValue(colour));
-      bytes[at + 1] = static_cast<char>(GetGValue(colour));
-      bytes[at + 2] = static_cast<char>(GetRValue(colour));
-    }
-  }
-  return bytes;
+  return pictures::BmpFile(width, height, [colour](int, int) { return colour; });
 }
 
 // Closes every message box the program shows, and keeps their captions and texts.
@@ -152,11 +129,6 @@ class SettingsTest : public WinTest {
     SetCursor(nullptr);
     SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     return GetCursor();
-  }
-  std::string Setting(const std::string& key) const {
-    char value[256] = {};
-    GetPrivateProfileStringA("Murkveil", key.c_str(), "<none>", value, sizeof value, Path("vantor.ini").c_str());
-    return value;
   }
   std::string PasswordFileFor(const std::string& password) const {
     return store::Scramble(password, kTestKey) + "\r\n";
@@ -370,10 +342,10 @@ TEST_F(SettingsTest, CheckBoxesTakeOnlyZeroOneOrTwo) {
   EXPECT_EQ(m.Check2.Value(), 1);
   EXPECT_EQ(m.chkSetup.Value(), 2);
   m.cmdApply_Click();
-  EXPECT_EQ(Setting("SysLock"), "0");
-  EXPECT_EQ(Setting("TaskLog"), "0");
-  EXPECT_EQ(Setting("Cancel"), "1");
-  EXPECT_EQ(Setting("Setup"), "2");  // grayed and untouched: written back as it was
+  EXPECT_EQ(ReadSetting("SysLock"), "0");
+  EXPECT_EQ(ReadSetting("TaskLog"), "0");
+  EXPECT_EQ(ReadSetting("Cancel"), "1");
+  EXPECT_EQ(ReadSetting("Setup"), "2");  // grayed and untouched: written back as it was
 }
 
 TEST_F(SettingsTest, StyleThreeShowsTheCapture) {
@@ -410,7 +382,7 @@ TEST_P(StyleSettingTest, PutsTheSliderWithinItsRange) {
   EXPECT_EQ(m.Slider.Value(), GetParam().slider);
   EXPECT_EQ(m.ScreenSetting.Text(), GetParam().caption);
   m.cmdApply_Click();
-  EXPECT_EQ(Setting("Style"), std::to_string(GetParam().slider));
+  EXPECT_EQ(ReadSetting("Style"), std::to_string(GetParam().slider));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,12 +413,16 @@ TEST_F(SettingsTest, PageSwitchShowsOnePageAndLeavesApplyAsItWas) {
     EXPECT_FALSE(c->Visible());
   }
   EXPECT_FALSE(m.Apply.Enabled());
-
-  Type(m.txtPass, "a");
   SelectPage(0);
   EXPECT_TRUE(m.Check1.Visible());
   EXPECT_TRUE(m.ScreenSetting.Visible());
   EXPECT_FALSE(m.General.Visible());
+  EXPECT_FALSE(m.Apply.Enabled());
+
+  // Nor does a switch undo an edit.
+  Type(m.txtPass, "a");
+  SelectPage(1);
+  SelectPage(0);
   EXPECT_TRUE(m.Apply.Enabled());
 }
 
@@ -611,7 +587,7 @@ TEST_F(SettingsTest, ApplyRewritesThePasswordFileUnedited) {
   auto& m = Open();
   m.cmdApply_Click();
   EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("kept"));
-  EXPECT_EQ(Setting("Cursor"), "2");
+  EXPECT_EQ(ReadSetting("Cursor"), "2");
 }
 
 TEST_F(SettingsTest, OkWithApplyDisabledStillSavesAndLocks) {
@@ -622,8 +598,8 @@ TEST_F(SettingsTest, OkWithApplyDisabledStillSavesAndLocks) {
   PostMessageA(m.Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   Pump();
   EXPECT_EQ(ReadFile("vantor.dat"), std::string("\r\n"));
-  EXPECT_EQ(Setting("Style"), "2");
-  EXPECT_EQ(Setting("Setup"), "1");
+  EXPECT_EQ(ReadSetting("Style"), "2");
+  EXPECT_EQ(ReadSetting("Setup"), "1");
   EXPECT_FALSE(app::Main().IsOpen());
   EXPECT_TRUE(app::LockScreen().IsVisible());
 }

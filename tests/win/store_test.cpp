@@ -29,13 +29,6 @@ class StoreTest : public WinTest {
     return names;
   }
 
-  std::string ReadSetting(const char* section, const char* key) const {
-    char buffer[256];
-    const DWORD n = GetPrivateProfileStringA(section, key, "(missing)", buffer, sizeof buffer,
-                                             Path("vantor.ini").c_str());
-    return std::string(buffer, n);
-  }
-
   static std::string Line(const std::string& password) {
     return store::Scramble(password, kTestKey) + "\r\n";
   }
@@ -67,7 +60,8 @@ TEST_F(StoreTest, EmptyEntryReadsAsEmptyTextAndLongOnesAreCutTo255) {
   WriteFile("vantor.ini", "[Murkveil]\r\nStyle=3\r\nCancel=\r\nTile=" + value + "\r\n");
   store::SettingsAccess access;
   access.cmdGet_Value("Style");
-  access.cmdGet_Value("Cancel");
+  ASSERT_EQ(access.IniValue, "3");
+  access.cmdGet_Value("Cancel");  // the empty text replaces the value read before
   EXPECT_EQ(access.IniValue, "");
   access.cmdGet_Value("Tile");
   EXPECT_EQ(access.IniValue, value.substr(0, 255));
@@ -92,12 +86,12 @@ TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {
   access.cmdSet_Value("Setup", 0);
   access.cmdSet_Value("SysLock", INT32_MIN);
 
-  EXPECT_EQ(ReadSetting("Murkveil", "Style"), "3");
-  EXPECT_EQ(ReadSetting("Murkveil", "Cursor"), "-5");
-  EXPECT_EQ(ReadSetting("Murkveil", "Setup"), "0");
-  EXPECT_EQ(ReadSetting("Murkveil", "SysLock"), "-2147483648");
-  EXPECT_EQ(ReadSetting("Murkveil", "Tile"), "tiles\\stone.bmp");
-  EXPECT_EQ(ReadSetting("Other", "Style"), "9");
+  EXPECT_EQ(ReadSetting("Style"), "3");
+  EXPECT_EQ(ReadSetting("Cursor"), "-5");
+  EXPECT_EQ(ReadSetting("Setup"), "0");
+  EXPECT_EQ(ReadSetting("SysLock"), "-2147483648");
+  EXPECT_EQ(ReadSetting("Tile"), "tiles\\stone.bmp");
+  EXPECT_EQ(ReadSetting("Style", "Other"), "9");
   const auto content = ReadFile("vantor.ini");
   ASSERT_TRUE(content.has_value());
   EXPECT_NE(content->find("Cursor=-5"), std::string::npos);
@@ -109,7 +103,7 @@ TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {
 TEST_F(StoreTest, SetValueCreatesTheFileAndSection) {
   store::SettingsAccess access;
   access.cmdSet_Value("Style", 2);
-  EXPECT_EQ(ReadSetting("Murkveil", "Style"), "2");
+  EXPECT_EQ(ReadSetting("Style"), "2");
   EXPECT_EQ(FolderNames(), std::set<std::string>{"vantor.ini"});
 }
 

@@ -56,9 +56,8 @@ class WindowPixels {
     RECT client{};
     GetClientRect(window, &client);
     surface_.Resize(client.right, client.bottom);
-    HDC dc = GetDC(window);
-    BitBlt(surface_.Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
+    const ui::WindowDc dc(window);
+    BitBlt(surface_.Dc(), 0, 0, client.right, client.bottom, dc.Get(), 0, 0, SRCCOPY);
     pixels_.emplace(surface_);
   }
   bool Ok() const { return pixels_->Ok(); }
@@ -312,6 +311,56 @@ TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   EXPECT_EQ(state.Radius, 5760);
 }
 
+TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
+  ui::Surface surface;
+  ASSERT_TRUE(surface.Resize(200, 100));
+  const styles::VortexCanvas canvas;
+  const ui::TwipScale scale{15.0, 15.0};
+  struct Case {
+    const char* name;
+    styles::VortexLine line;  // twips
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"line", {150, 150, 1500, 1200, 10}, true},
+      // A particle that stands still shows as a dot, though a wide pen may draw no line of no
+      // length.
+      {"dot", {1500, 750, 1500, 750, 1}, true},
+      {"cut by the edge", {2850, 1350, 3300, 1800, 5}, true},
+      {"wholly outside", {-3000, -1500, -150, -150, 7}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface.Clear();
+    const RECT box = canvas.Draw(c.line, surface, scale);
+    const styles::Rgb rgb = styles::LevelColour(c.line.Level);
+    const COLORREF green = RGB(rgb.Red, rgb.Green, rgb.Blue);
+    const Pixels drawn(surface);
+    ASSERT_TRUE(drawn.Ok());
+    long greens = 0;
+    std::string stray;
+    for (int y = 0; y < drawn.Height(); ++y) {
+      for (int x = 0; x < drawn.Width(); ++x) {
+        const COLORREF at = drawn.At(x, y);
+        if (at == kBlack) continue;
+        if (at != green || !PtInRect(&box, POINT{x, y})) {
+          stray = Text(at) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+        ++greens;
+      }
+    }
+    EXPECT_EQ(stray, "");
+    EXPECT_EQ(greens > 0, c.drawn);
+    EXPECT_EQ(!IsRectEmpty(&box), c.drawn);
+
+    styles::VortexLine erase = c.line;
+    erase.Level = 0;
+    canvas.Draw(erase, surface, scale);
+    EXPECT_EQ(FirstMismatch(Pixels(surface), [](int, int) { return kBlack; }), "")
+        << "after the erase";
+  }
+}
+
 TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   Lock("5");
   ASSERT_TRUE(app::LockScreen().tmrScrnSvr.Enabled());
@@ -324,9 +373,7 @@ TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   for (int frame = 0; frame < 40; ++frame) {
     Pump();  // paints what is pending; a timer tick may draw a frame too
     // Marks the window behind the surface's back: whatever the frame repaints loses the mark.
-    HDC dc = GetDC(Screen());
-    FillRect(dc, &all, markBrush.Get());
-    ReleaseDC(Screen(), dc);
+    FillRect(ui::WindowDc(Screen()).Get(), &all, markBrush.Get());
     const Pixels before(Surface());
     app::LockScreen().tmrScrnSvr_Timer();
     EXPECT_FALSE(GetUpdateRect(Screen(), nullptr, FALSE))

@@ -102,6 +102,22 @@ TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {
   EXPECT_FALSE(winapi::KeyboardBlockOn());
 }
 
+TEST_F(SystemLockTest, ATaskbarClassWindowWithATitleIsNotTheTaskbar) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Shell_TrayWnd";
+  RegisterClassA(&wc);
+  HWND titled = CreateWindowExA(0, wc.lpszClassName, "not the taskbar", WS_POPUP, 0, 0, 10, 10,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(titled, nullptr);
+  winapi::EnableTaskbar(false);
+  EXPECT_TRUE(IsWindowEnabled(titled));
+  EXPECT_FALSE(TaskbarEnabled());
+  DestroyWindow(titled);
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);
+}
+
 struct KeyCase {
   const char* name;
   std::uint32_t vk;

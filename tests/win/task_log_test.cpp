@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,11 +54,7 @@ class TaskLogTest : public WinTest {
     winapi::SetSnapshotApiForTesting(nullptr);
     WinTest::TearDown();
   }
-  std::optional<std::string> Log() const {
-    std::ifstream in(currentDir_ + "\\tasklog.txt", std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::optional<std::string> Log() const { return ReadCurrentDirFile("tasklog.txt"); }
 };
 
 constexpr char kEntry[] =

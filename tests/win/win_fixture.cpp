@@ -101,6 +101,17 @@ void WinTest::WriteSetting(const std::string& key, const std::string& value) con
   WritePrivateProfileStringA("Murkveil", key.c_str(), value.c_str(), Path("vantor.ini").c_str());
 }
 
+std::string WinTest::ReadSetting(const std::string& key, const std::string& section) const {
+  char buffer[256];
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "(missing)", buffer,
+                                           sizeof buffer, Path("vantor.ini").c_str());
+  return std::string(buffer, n);
+}
+
+std::optional<std::string> WinTest::ReadCurrentDirFile(const std::string& name) const {
+  return currentFolder_->Read(name);
+}
+
 void WinTest::Pump() {
   for (int i = 0; i < 5; ++i) {
     ui::PumpMessages();

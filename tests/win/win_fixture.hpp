@@ -35,6 +35,10 @@ class WinTest : public ::testing::Test {
   std::optional<std::string> ReadFile(const std::string& name) const;
   // Writes a key of the settings file the way a user's hand edit would.
   void WriteSetting(const std::string& key, const std::string& value) const;
+  // A key of the settings file as it stands; "(missing)" when it is not there.
+  std::string ReadSetting(const std::string& key, const std::string& section = "Murkveil") const;
+  // A file of the current directory, where the logs go.
+  std::optional<std::string> ReadCurrentDirFile(const std::string& name) const;
 
   // Handles the queued messages, a few times over, so deferred handlers have run.
   static void Pump();
