@@ -3,12 +3,19 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "store/scramble_key.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {
 namespace {
+
+constexpr int kWindowFailure = 3;
+
+void ShowError(const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
 class Program final : public settings::SettingsFlow, public lock::LockFlow {
  public:
@@ -29,7 +36,16 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Screen().Close();
     Dialog().Close();
   }
-  void ShowLockScreen() override { Screen().Show(); }
+  void ShowLockScreen() override {
+    if (main_ && main_->IsOpen()) main_->Seal();
+    Screen().Show();
+    if (!Screen().IsOpen()) Fail("The lock screen could not be opened.");
+  }
+  // A window the program cannot do without did not open: the user is told, never left guessing.
+  void Fail(const char* text) {
+    ShowError(text);
+    EndProgram(kWindowFailure);
+  }
   bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
   void CloseSettings() override { MainWindow().Close(); }
   void EndProgram(int exitCode) override {
@@ -69,10 +85,14 @@ int Run() {
   winapi::InstallFatalErrorGuard();
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
-    MessageBoxA(nullptr, key.message.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowError(key.message);
     return 2;
   }
   Main().Open();
+  if (!Main().IsOpen()) {
+    ShowError("The settings dialog could not be opened.");
+    return kWindowFailure;
+  }
   return ui::RunMessageLoop();
 }
 

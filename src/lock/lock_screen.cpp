@@ -11,6 +11,32 @@
 #include "winapi/task_log.hpp"
 
 namespace mv::lock {
+namespace {
+
+constexpr UINT kReassert = WM_APP + 0x200;
+
+// Makes a window of this thread the foreground window. Windows hands the foreground to a
+// background process only when it is joined for a moment to the input of the thread that has it.
+void TakeForeground(HWND window) {
+  if (SetForegroundWindow(window) && GetForegroundWindow() == window) {
+    SetActiveWindow(window);
+    return;
+  }
+  const HWND current = GetForegroundWindow();
+  const DWORD self = GetCurrentThreadId();
+  const DWORD other = current ? GetWindowThreadProcessId(current, nullptr) : 0;
+  const bool attached = other && other != self && AttachThreadInput(self, other, TRUE);
+  BringWindowToTop(window);
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  if (attached) AttachThreadInput(self, other, FALSE);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
 
 void ApplyCursorAction(store::CursorAction action) {
   switch (action) {
@@ -40,11 +66,18 @@ ui::WindowParams LockScreen::Params() const {
 }
 
 void LockScreen::OnOpen() {
+  guarding_ = releasing_ = reassertPosted_ = false;
+  Layout();
+}
+
+void LockScreen::Layout() {
   RECT client{};
   GetClientRect(Handle(), &client);
+  // A surface that cannot be made (a screen too large for this process) leaves the window
+  // painting black: the lock still covers everything.
   surface_.Resize(client.right, client.bottom);
   scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
-  // The window never changes its size, so neither the pointer moves nor the frames ask again.
+  // The size changes only with the display, so neither the pointer moves nor the frames ask.
   RECT outer{};
   GetWindowRect(Handle(), &outer);
   geometry_ = {ui::TwipsFromPixels(outer.right - outer.left, scale_.X),
@@ -161,6 +194,133 @@ void LockScreen::TilePicture() {
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+bool LockScreen::OnClosing() {
+  releasing_ = true;
+  guard_.Stop();
+  return true;
+}
+
+bool LockScreen::AllowsSysCommand(WPARAM command) const {
+  switch (command) {
+    case SC_MOVE:
+    case SC_SIZE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+    // A bare Alt would put the window in menu mode, where the next keys go to no menu at all.
+    case SC_KEYMENU:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whoever asks (a program calling ShowWindow, MoveWindow or SetWindowPos on this window), the
+// window keeps covering the virtual screen, visible and in the topmost band.
+void LockScreen::OnWindowPosChanging(WINDOWPOS& pos) {
+  if (!guarding_ || releasing_) return;
+  const RECT screen = ui::VirtualScreen();
+  if (!(pos.flags & SWP_NOMOVE)) {
+    pos.x = screen.left;
+    pos.y = screen.top;
+  }
+  if (!(pos.flags & SWP_NOSIZE)) {
+    pos.cx = screen.right - screen.left;
+    pos.cy = screen.bottom - screen.top;
+  }
+  pos.flags &= ~SWP_HIDEWINDOW;
+  if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
+    pos.hwndInsertAfter = HWND_TOPMOST;
+  }
+}
+
+void LockScreen::OnDisplayChange() {
+  Reassert(false);
+  Layout();
+  cmdGet_Value("Style");
+  DrawStyle(store::StyleOnActivation(IniValue));
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+bool LockScreen::Displaced() const {
+  HWND self = Handle();
+  if (!self || !guarding_ || releasing_) return false;
+  RECT outer{};
+  GetWindowRect(self, &outer);
+  return !IsWindowVisible(self) || IsIconic(self) || IsZoomed(self) || !IsWindowEnabled(self) ||
+         GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
+         (GetWindowLongA(self, GWL_STYLE) & WS_CHILD) ||
+         !(GetWindowLongA(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
+         !SameRect(outer, ui::VirtualScreen());
+}
+
+void LockScreen::RequestReassert() {
+  if (!Handle() || reassertPosted_) return;
+  reassertPosted_ = PostMessageA(Handle(), kReassert, 0, 0) != 0;
+}
+
+void LockScreen::Reassert(bool disturbed) {
+  HWND self = Handle();
+  if (!self || !guarding_ || releasing_) return;
+  const LONG style = GetWindowLongA(self, GWL_STYLE);
+  if (style & WS_CHILD) SetWindowLongA(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
+  if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
+  if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
+
+  Login& login = flow_.Dialog();
+  const bool dialog = login.IsVisible();
+  // Wine's X driver raises a window on the X server only when no visible window stands above it,
+  // and the dialog always stands just above its owner: after an intrusion it steps aside for the
+  // moment the lock takes the top.
+  const bool lift = dialog && (disturbed || OtherWindowAbove());
+  if (lift) {
+    SetWindowPos(login.Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const RECT screen = ui::VirtualScreen();
+  SetWindowPos(self, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
+               screen.bottom - screen.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  if (lift) {
+    SetWindowPos(login.Handle(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  TakeKeyboard();
+}
+
+// A shown window of another program above the lock in the system's order of windows.
+bool LockScreen::OtherWindowAbove() const {
+  for (HWND above = GetWindow(Handle(), GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(above, &process);
+    if (process != GetCurrentProcessId() && IsWindowVisible(above)) return true;
+  }
+  return false;
+}
+
+// Keys go to the focus of the foreground window: it must be the lock, or the unlock dialog while
+// it shows.
+void LockScreen::TakeKeyboard() {
+  Login& login = flow_.Dialog();
+  const bool dialog = login.IsVisible();
+  const HWND foreground = GetForegroundWindow();
+  if (dialog && foreground == login.Handle()) return;
+  if (foreground == Handle()) {
+    // A window taken back from another parent may have lost its focus on the way.
+    if (!GetFocus()) SetFocus(Handle());
+    return;
+  }
+  if (!dialog) {
+    TakeForeground(Handle());
+    SetFocus(Handle());
+    return;
+  }
+  bool onTop = true;
+  AlwaysOnTop(login, onTop);
+  TakeForeground(login.Handle());
+  SetFocus(login.txtPassword());
+}
+
 // A key that produces a character brings up the unlock dialog; the key itself is not typed.
 void LockScreen::Form_KeyPress() {
   ShowCursor(TRUE);
@@ -207,7 +367,25 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
       if (wParam == tmrScrnSvr.Id()) tmrScrnSvr_Timer();
       if (wParam == tmrTask.Id()) tmrTask_Timer();
+      if (wParam == tmrGuard.Id()) Reassert(false);
       return 0;
+    case kReassert:
+      reassertPosted_ = false;
+      Reassert(true);
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (!wParam) RequestReassert();  // another program took the foreground
+      return std::nullopt;
+    case WM_WINDOWPOSCHANGED:
+    case WM_STYLECHANGED:
+      if (Displaced()) RequestReassert();
+      return std::nullopt;
+    case WM_ENABLE:
+      if (!wParam) RequestReassert();
+      return std::nullopt;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) RequestReassert();
+      return std::nullopt;
     case WM_PAINT:
       Paint();
       return 0;
@@ -215,10 +393,18 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       return 1;
     case WM_SHOWWINDOW:
       if (wParam && !IsWindowVisible(Handle())) KeepDesktopBeforeShowing();
+      if (wParam && !guarding_ && !releasing_) {
+        guarding_ = true;
+        guard_.Start(Handle(), kReassert);
+        tmrGuard.SetEnabled(Handle(), true);
+      }
+      if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_DESTROY:
+      guard_.Stop();
       tmrScrnSvr.Forget();
       tmrTask.Forget();
+      tmrGuard.Forget();
       return 0;
     default:
       return std::nullopt;

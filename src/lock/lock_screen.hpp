@@ -1,5 +1,6 @@
 #pragma once
 // The black window that covers every monitor while the computer is locked.
+#include "lock/cover_guard.hpp"
 #include "lock/lock_flow.hpp"
 #include "store/decisions.hpp"
 #include "store/settings.hpp"
@@ -31,8 +32,17 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   // One frame of the vortex, drawn onto the surface; only what it drew is repainted.
   void tmrScrnSvr_Timer();
 
+  // Puts the window back over the whole virtual screen, visible, at the top of the topmost band,
+  // and takes the keyboard back (to the unlock dialog when it shows), whatever another program
+  // did to it or above it. Called on every sign of such a change (`disturbed`), and once a second.
+  void Reassert(bool disturbed);
+  // Asks for Reassert as soon as the current handler has returned.
+  void RequestReassert();
+
   ui::Timer tmrScrnSvr{1, 1};
   ui::Timer tmrTask{2, 60000};
+  // A slow safety net under the events: a change that none of them reports.
+  ui::Timer tmrGuard{3, 1000};
   // The hidden image holder of the tiled style, at the picture's natural size.
   ui::Picture Image1;
 
@@ -42,8 +52,11 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   void OnActivate() override;
   // Only the program closes the lock screen: every request from outside is refused.
   void OnCloseRequest() override {}
-  bool AllowsMinimize() const override { return false; }
+  bool OnClosing() override;
+  bool AllowsSysCommand(WPARAM command) const override;
   bool AllowsEndSession() const override { return false; }
+  void OnWindowPosChanging(WINDOWPOS& pos) override;
+  void OnDisplayChange() override;
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -55,6 +68,12 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   void ShowScreenCapture();
   void KeepDesktopBeforeShowing();
   void Paint();
+  // Sizes the surface and the vortex to the window and draws the style again.
+  void Layout();
+  // Whether the window no longer covers the screen as it must.
+  bool Displaced() const;
+  bool OtherWindowAbove() const;
+  void TakeKeyboard();
 
   LockFlow& flow_;
   ui::Surface surface_;
@@ -67,6 +86,11 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   // The screen as it was just before the window first appeared, for style 3.
   ui::Surface desktopCopy_;
   bool haveDesktopCopy_ = false;
+  // From the first showing on, the window holds its place; while it closes, it lets go.
+  bool guarding_ = false;
+  bool releasing_ = false;
+  bool reassertPosted_ = false;
+  CoverGuard guard_;
 };
 
 }  // namespace mv::lock

@@ -125,12 +125,20 @@ void Login::cmdCancel_Click() {
   Hide();
   LockScreen& screen = flow_.Screen();
   screen.Show();
+  // However fast the next keys come, they must find the lock screen active, not this hidden
+  // dialog.
+  screen.RequestReassert();
   screen.ClearSurface();
   cmdGet_Value("Cursor");
   ApplyCursorAction(store::CursorOnLoginCancel(IniValue));
 }
 
 std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  // Active while hidden, the dialog would take the keys typed on the lock screen.
+  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && !IsWindowVisible(Handle())) {
+    flow_.Screen().RequestReassert();
+    return std::nullopt;
+  }
   if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return std::nullopt;
   switch (LOWORD(wParam)) {
     case IDOK:

@@ -33,7 +33,7 @@ class Login : public ui::Window, public store::SettingsAccess {
   void OnActivate() override { ShowCursor(TRUE); }
   // The dialog goes away only by Cancel or by the end of the program.
   bool OnClosing() override { return false; }
-  bool AllowsMinimize() const override { return false; }
+  bool AllowsSysCommand(WPARAM command) const override { return command != SC_MINIMIZE; }
   bool AllowsEndSession() const override { return false; }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -306,6 +306,12 @@ void MainWindow::cmdOK_Click() {
 
 void MainWindow::cmdCancel_Click() { Close(); }
 
+void MainWindow::Seal() {
+  txtPass.Wipe();
+  Hide();
+  SetInert(true);
+}
+
 void MainWindow::OnCloseRequest() {
   if (!flow_.LockScreenOpen()) Close();
 }

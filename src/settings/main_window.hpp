@@ -28,6 +28,9 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
   void cmdCancel_Click();
   // Saves and keeps the dialog open.
   void cmdApply_Click();
+  // The lock is coming up: the dialog stays open but hidden, holds no password any more and
+  // answers no command, click or change, whoever sends it.
+  void Seal();
 
   // The controls, in tab order.
   ui::CheckBox Check1;  // "Display cursor"

@@ -79,14 +79,7 @@ void PictureBox::Detach(ImageBox* image) {
 void PictureBox::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
-  const RECT drawn{0, 0, surface_.Width(), surface_.Height()};
-  RECT inside{};
-  if (IntersectRect(&inside, &ps.rcPaint, &drawn)) surface_.Paint(dc, inside);
-  GdiObject<HRGN> rest(CreateRectRgnIndirect(&ps.rcPaint));
-  GdiObject<HRGN> covered(CreateRectRgnIndirect(&inside));
-  if (rest && covered && CombineRgn(rest.Get(), rest.Get(), covered.Get(), RGN_DIFF) != NULLREGION) {
-    FillRgn(dc, rest.Get(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  }
+  surface_.Paint(dc, ps.rcPaint);
   for (const ImageBox* image : images_) image->Draw(dc);
   EndPaint(Handle(), &ps);
 }

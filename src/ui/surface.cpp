@@ -56,10 +56,22 @@ void Surface::PaintBackground() {
   if (picture.Ok()) BitBlt(dc_, 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
+// What lies outside the image (all of it, when the image could not be made) is painted black:
+// the window never shows what was behind it.
 void Surface::Paint(HDC target, const RECT& area) const {
-  if (!dc_) return;
-  BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc_,
-         area.left, area.top, SRCCOPY);
+  const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const RECT image{0, 0, width_, height_};
+  RECT inside{};
+  if (!dc_ || !IntersectRect(&inside, &area, &image)) {
+    FillRect(target, &area, black);
+    return;
+  }
+  BitBlt(target, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top,
+         dc_, inside.left, inside.top, SRCCOPY);
+  const RECT right{inside.right, area.top, area.right, area.bottom};
+  const RECT below{area.left, inside.bottom, inside.right, area.bottom};
+  if (right.left < right.right) FillRect(target, &right, black);
+  if (below.top < below.bottom) FillRect(target, &below, black);
 }
 
 }  // namespace mv::ui

@@ -24,7 +24,8 @@ class Surface {
   // it. Null removes it. The surface does not own the bitmap.
   void SetBackground(HBITMAP picture);
 
-  // Copies the part of the image under the paint rectangle to the window's device context.
+  // Copies the part of the image under the paint rectangle to the window's device context;
+  // black where there is no image.
   void Paint(HDC target, const RECT& area) const;
 
  private:

@@ -29,6 +29,18 @@ void TextBox::SetText(const std::string& text) {
   if (OnChange) OnChange();
 }
 
+void TextBox::Wipe() {
+  HWND hwnd = Handle();
+  if (!hwnd) return;
+  // Text of the same length goes into the control's own buffer in place of the old one.
+  const std::string filler(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)), '*');
+  settingFromCode_ = true;
+  SetWindowTextA(hwnd, filler.c_str());
+  SetWindowTextA(hwnd, "");
+  SendMessageA(hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
+  settingFromCode_ = false;
+}
+
 std::optional<LRESULT> TextBox::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
   if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return std::nullopt;
   if (!settingFromCode_ && OnChange) OnChange();

@@ -14,6 +14,8 @@ class TextBox : public Control {
 
   // Runs the change handler once when the text changes; nothing when it is the same.
   void SetText(const std::string& text);
+  // Overwrites the box's text where the control keeps it, then empties it; no handler runs.
+  void Wipe();
   std::function<void()> OnChange;
 
  protected:

@@ -107,7 +107,34 @@ LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   return self->Dispatch(msg, wParam, lParam);
 }
 
+namespace {
+
+// What an inert window drops: everything that would run one of its handlers.
+bool IsCommand(UINT msg) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (inert_) {
+    if (IsCommand(msg)) return 0;
+    if (msg == WM_WINDOWPOSCHANGING) {
+      reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+    } else if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(hwnd_)) {
+      ShowWindow(hwnd_, SW_HIDE);  // shown some way that passed the check above
+    }
+  }
   switch (msg) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
@@ -122,7 +149,13 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnCloseRequest();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && !AllowsMinimize()) return 0;
+      if (!AllowsSysCommand(wParam & 0xFFF0)) return 0;
+      break;
+    case WM_WINDOWPOSCHANGING:
+      OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
+    case WM_DISPLAYCHANGE:
+      OnDisplayChange();
       break;
     case WM_NEXTDLGCTL:
       // The dialog manager moves the focus with this (an access key among others), and only a

@@ -42,6 +42,11 @@ class Window {
   // Tab, Enter and Esc work as in a dialog box.
   virtual bool UsesDialogKeys() const { return false; }
 
+  // An inert window runs no command, click, notification or window-menu command, whoever sends
+  // it, and cannot be shown or closed by a message. The program's own Close still works.
+  void SetInert(bool inert) { inert_ = inert; }
+  bool IsInert() const { return inert_; }
+
   // True while any window of the program is open.
   static bool AnyOpen();
   // The window object behind a system window of the program, or null.
@@ -58,8 +63,13 @@ class Window {
   // A request to close from outside the program's code: the close box, Alt+F4, the window menu,
   // WM_CLOSE from any process. By default it closes the window.
   virtual void OnCloseRequest() { Close(); }
-  virtual bool AllowsMinimize() const { return true; }
+  // A window-menu command (SC_MOVE, SC_MINIMIZE...) from the user or any process; false drops it.
+  virtual bool AllowsSysCommand(WPARAM command) const { return command != 0; }
   virtual bool AllowsEndSession() const { return true; }
+  // A change of place, size, z-order or visibility about to happen, from any caller.
+  virtual void OnWindowPosChanging(WINDOWPOS&) {}
+  // The display's resolution or the set of monitors changed.
+  virtual void OnDisplayChange() {}
   // The window's own messages; nullopt hands the message to the system's default handling.
   virtual std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -70,6 +80,7 @@ class Window {
 
   HWND hwnd_ = nullptr;
   bool closing_ = false;
+  bool inert_ = false;
 };
 
 // Runs the program's messages until no window is open; returns the exit code (0).

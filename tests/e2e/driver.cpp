@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace mv::e2e {
 namespace {
@@ -189,35 +190,33 @@ WindowMatch Not(WindowMatch match) {
   return [match = std::move(match)](HWND w) { return !match(w); };
 }
 
-// ---- the program
+// ---- processes
 
-Program::Program(const ProgramFolder& folder) : folder_(folder) {}
-
-Program::~Program() {
+ChildProcess::~ChildProcess() {
   Kill();
   if (process_) CloseHandle(process_);
   if (job_) CloseHandle(job_);
 }
 
-bool Program::Start() {
+bool ChildProcess::Start(const std::string& exe, const std::string& arguments,
+                         const std::string& currentDir) {
   if (process_) {
-    ADD_FAILURE() << "one Program object runs the program once";
+    ADD_FAILURE() << "one process object runs its program once";
     return false;
   }
-  // Should this test program die, the job takes murkveil.exe with it.
+  // Should this test program die, the job takes the process with it.
   job_ = CreateJobObjectA(nullptr, nullptr);
   if (job_) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
-  const std::string exe = folder_.ExePath();
-  std::string commandLine = "\"" + exe + "\"";
+  std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, folder_.CurrentDir().Path().c_str(), &startup, &info)) {
+                      nullptr, currentDir.c_str(), &startup, &info)) {
     ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
     return false;
   }
@@ -229,9 +228,11 @@ bool Program::Start() {
   return true;
 }
 
-bool Program::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+bool ChildProcess::Running() const {
+  return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
 
-std::optional<DWORD> Program::WaitForExit(Duration timeout) const {
+std::optional<DWORD> ChildProcess::WaitForExit(Duration timeout) const {
   if (!process_) return std::nullopt;
   if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
     return std::nullopt;
@@ -241,13 +242,18 @@ std::optional<DWORD> Program::WaitForExit(Duration timeout) const {
   return code;
 }
 
-void Program::Kill() {
+void ChildProcess::Kill() {
   if (!Running()) return;
   TerminateProcess(process_, 0xDEAD);
   WaitForSingleObject(process_, 10000);
 }
 
-std::vector<HWND> Program::Windows() const {
+bool ChildProcess::WaitForIdle(Duration timeout) const {
+  return process_ &&
+         WaitForInputIdle(process_, static_cast<DWORD>(timeout.count())) == 0;
+}
+
+std::vector<HWND> ChildProcess::Windows() const {
   if (!pid_) return {};
   std::vector<HWND> all, ours;
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
@@ -259,17 +265,31 @@ std::vector<HWND> Program::Windows() const {
   return ours;
 }
 
-HWND Program::Find(const WindowMatch& match) const {
+HWND ChildProcess::Find(const WindowMatch& match) const {
   for (HWND window : Windows()) {
     if (match(window)) return window;
   }
   return nullptr;
 }
 
-HWND Program::WaitForWindow(const WindowMatch& match, Duration timeout) const {
+HWND ChildProcess::WaitForWindow(const WindowMatch& match, Duration timeout) const {
   HWND found = nullptr;
   WaitUntil([&] { return (found = Find(match)) != nullptr || !Running(); }, timeout);
   return found ? found : Find(match);
+}
+
+bool Attacker::Start(const std::string& arguments) {
+  return ChildProcess::Start(ModuleFolder() + "\\e2e_attacker.exe", arguments, ModuleFolder()) &&
+         WaitForWindow(Visible(WithCaption("attacker"))) != nullptr;
+}
+
+std::optional<DWORD> Attacker::Run(const std::string& arguments) {
+  ChildProcess attacker;
+  if (!attacker.ChildProcess::Start(ModuleFolder() + "\\e2e_attacker.exe", arguments,
+                                    ModuleFolder())) {
+    return std::nullopt;
+  }
+  return attacker.WaitForExit();
 }
 
 WindowWatch::WindowWatch(const Program& program, WindowMatch match)
@@ -325,7 +345,10 @@ bool PressKeyWithAlt(HWND target, WORD virtualKey) {
 }
 
 bool TypeText(HWND target, std::string_view text) {
-  if (!BringToForeground(target)) return false;
+  return BringToForeground(target) && SendText(text);
+}
+
+bool SendText(std::string_view text) {
   std::vector<INPUT> inputs;
   for (char ch : text) {
     const SHORT scan = VkKeyScanA(ch);
@@ -347,6 +370,48 @@ bool TypeText(HWND target, std::string_view text) {
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) inputs.push_back(Key(*m, true));
   }
   return Send(std::move(inputs));
+}
+
+namespace {
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string XKeyName(WORD vk) {
+  switch (vk) {
+    case VK_ESCAPE: return "Escape";
+    case VK_RETURN: return "Return";
+    case VK_TAB: return "Tab";
+    default: return std::string(1, static_cast<char>(std::tolower(vk)));
+  }
+}
+
+}  // namespace
+
+bool PressKeysFast(const std::vector<WORD>& keys, int times, Duration pause) {
+  if (UnderWine()) {
+    std::string command = "/usr/bin/xdotool key --delay " + std::to_string(pause.count());
+    for (int i = 0; i < times; ++i) {
+      for (WORD vk : keys) command += " " + XKeyName(vk);
+    }
+    ChildProcess xdotool;
+    if (!xdotool.Start("Z:\\usr\\bin\\xdotool", command.substr(command.find(' ') + 1), ".")) {
+      return false;
+    }
+    // Wine starts a Unix program without a handle to wait on: give it the typing time.
+    const auto typing = pause * (times * static_cast<int>(keys.size())) + 1500ms;
+    if (const auto code = xdotool.WaitForExit(typing)) return code == 0u;
+    Sleep(static_cast<DWORD>(typing.count()));
+    return true;
+  }
+  for (int i = 0; i < times; ++i) {
+    for (WORD vk : keys) {
+      if (!Send({Key(vk, false), Key(vk, true)})) return false;
+      Sleep(static_cast<DWORD>(pause.count()));
+    }
+  }
+  return true;
 }
 
 void MoveMouse(POINT screen) {

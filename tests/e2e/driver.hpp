@@ -92,36 +92,62 @@ inline std::string Text(const RECT& r) {
          "," + std::to_string(r.bottom);
 }
 
-// One run of murkveil.exe. It is ended (TerminateProcess on its own handle) when the object goes,
-// so a failed assertion never leaves it running.
-class Program {
+// A process this test started. It is ended (TerminateProcess on its own handle) when the object
+// goes, so a failed assertion never leaves it running.
+class ChildProcess {
  public:
-  explicit Program(const ProgramFolder& folder);
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  ~Program();
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
 
-  // Starts the program with the current directory set to the folder's separate one.
-  bool Start();
+  // Starts the program file with the command line's arguments in this current directory.
+  bool Start(const std::string& exe, const std::string& arguments, const std::string& currentDir);
   DWORD Pid() const { return pid_; }
   bool Running() const;
   // The exit code, or nullopt when the program is still running at the deadline.
   std::optional<DWORD> WaitForExit(Duration timeout = kExitTimeout) const;
   // Ends the program if it still runs; nothing otherwise.
   void Kill();
+  // Waits until the process has handled all its input and waits for more; false at the deadline.
+  bool WaitForIdle(Duration timeout = 5s) const;
 
-  // The program's top-level windows, shown or hidden, in the system's z-order.
+  // The process's top-level windows, shown or hidden, in the system's z-order.
   std::vector<HWND> Windows() const;
   HWND Find(const WindowMatch& match) const;
   // Waits for a matching window; null when none came before the deadline.
   HWND WaitForWindow(const WindowMatch& match, Duration timeout = kStartTimeout) const;
 
  private:
-  const ProgramFolder& folder_;
   HANDLE process_ = nullptr;
   HANDLE job_ = nullptr;
   DWORD pid_ = 0;
 };
+
+// One run of murkveil.exe, with the folder's separate current directory.
+class Program : public ChildProcess {
+ public:
+  explicit Program(const ProgramFolder& folder) : folder_(folder) {}
+
+  bool Start() { return ChildProcess::Start(folder_.ExePath(), "", folder_.CurrentDir().Path()); }
+
+ private:
+  const ProgramFolder& folder_;
+};
+
+// The attacker program built with the tests (attacker.cpp): another program on the desktop.
+class Attacker : public ChildProcess {
+ public:
+  // Starts a verb that keeps running (a window of its own) and waits for its window.
+  bool Start(const std::string& arguments);
+  // Runs a verb to its end; its exit code, or nullopt when it did not end in time.
+  static std::optional<DWORD> Run(const std::string& arguments);
+};
+
+// A number for the attacker's command line.
+inline std::string Arg(HWND window) {
+  return std::to_string(reinterpret_cast<std::uintptr_t>(window));
+}
 
 // Watches a program from a thread of its own, every few milliseconds, for as long as it lives:
 // whether a matching window ever existed, even one that came and went between the test's steps.
@@ -149,6 +175,12 @@ bool BringToForeground(HWND window, Duration timeout = 5s);
 bool PressKey(HWND target, WORD virtualKey);
 bool PressKeyWithAlt(HWND target, WORD virtualKey);
 bool TypeText(HWND target, std::string_view text);
+// Types into whatever has the keyboard now, bringing nothing forward.
+bool SendText(std::string_view text);
+// Presses and lets go of the keys in turn, `times` over, a pause after each, into whatever has the
+// keyboard. Under Wine the keys come from the X server (xdotool), as a real keyboard's do: those
+// take another way into Wine than SendInput's.
+bool PressKeysFast(const std::vector<WORD>& keys, int times, Duration pause);
 
 // Mouse input through SendInput, in screen pixels.
 void MoveMouse(POINT screen);

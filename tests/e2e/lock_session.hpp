@@ -163,4 +163,48 @@ class LockSession : public ::testing::Test {
   HWND lock_ = nullptr;
 };
 
+inline HWND Tray() { return FindWindowA("Shell_traywnd", ""); }
+
+inline bool ScreenSaverFlag() {
+  BOOL running = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  return running != FALSE;
+}
+
+// Gives the machine back as it was, whatever the program left.
+inline void LiftSystemLock() {
+  if (HWND tray = Tray()) EnableWindow(tray, TRUE);
+  BOOL previous = FALSE;
+  SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 0, &previous, 0);
+}
+
+// A locked run with the system lock judged from outside: the taskbar and the screen-saver flag.
+class SystemLockSession : public LockSession {
+ protected:
+  void SetUp() override {
+    // Under Wine the desktop that owns the tray window ends a few seconds after the last window
+    // of any program has gone; a window of the test's own keeps it (or brings it back) for the
+    // test's length. On Windows the taskbar is always there.
+    desktopKeeper_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(WaitUntil([] { return Tray() != nullptr; }, 15s)) << "no tray window to judge by";
+    LiftSystemLock();
+    ASSERT_TRUE(IsWindowEnabled(Tray()));
+  }
+  void TearDown() override {
+    if (program_) program_->Kill();
+    LiftSystemLock();
+    if (desktopKeeper_) DestroyWindow(desktopKeeper_);
+  }
+
+  // The right password, and the machine given back.
+  void ExpectUnlocksAndGivesBack(HWND login, const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, text));
+    EXPECT_TRUE(IsWindowEnabled(Tray())) << "the taskbar is still disabled";
+    EXPECT_FALSE(ScreenSaverFlag()) << "the screen-saver flag is still set";
+  }
+
+  HWND desktopKeeper_ = nullptr;
+};
+
 }  // namespace mv::e2e

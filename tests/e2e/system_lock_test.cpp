@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "driver.hpp"
 #include "lock_session.hpp"
@@ -14,41 +16,7 @@ namespace {
 
 const std::string kPassword = "Sh!ft Typed";
 
-HWND Tray() { return FindWindowA("Shell_traywnd", ""); }
-
-bool ScreenSaverFlag() {
-  BOOL running = FALSE;
-  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
-  return running != FALSE;
-}
-
-// Gives the machine back as it was, whatever the program left.
-void LiftSystemLock() {
-  if (HWND tray = Tray()) EnableWindow(tray, TRUE);
-  BOOL previous = FALSE;
-  SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 0, &previous, 0);
-}
-
-class SystemLockTest : public LockSession {
- protected:
-  void SetUp() override {
-    // Under Wine the desktop that owns the tray window ends a few seconds after the last window
-    // of any program has gone; a window of the test's own keeps it (or brings it back) for the
-    // test's length. On Windows the taskbar is always there.
-    desktopKeeper_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                     nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_TRUE(WaitUntil([] { return Tray() != nullptr; }, 15s)) << "no tray window to judge by";
-    LiftSystemLock();
-    ASSERT_TRUE(IsWindowEnabled(Tray()));
-  }
-  void TearDown() override {
-    if (program_) program_->Kill();
-    LiftSystemLock();
-    if (desktopKeeper_) DestroyWindow(desktopKeeper_);
-  }
-
-  HWND desktopKeeper_ = nullptr;
-};
+class SystemLockTest : public SystemLockSession {};
 
 // ---- the taskbar
 
@@ -62,52 +30,34 @@ TEST_F(SystemLockTest, TaskbarIsDisabledWhileLockedAndTheTypedPasswordGivesItBac
   // typed after a wrong one replaces it.
   ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, "wrong"));
   EXPECT_FALSE(IsWindowEnabled(Tray()));
-  ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, kPassword));
-  EXPECT_TRUE(IsWindowEnabled(Tray()));
-  EXPECT_FALSE(ScreenSaverFlag());
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
 }
 
 // ---- the keys that switch programs
 
-// A window of this process that records the keys reaching it.
+// What every other program on the desktop gets of the keyboard: a low-level hook of this process,
+// put in before the lock's own, sees only the keys that the lock's hook (always the newer one:
+// the lock puts it in again now and then) lets through. It runs on a thread of its own, since a
+// hook's thread must keep handling messages for the keys to go on.
 class KeySink {
  public:
-  KeySink() {
-    static const ATOM kClass = [] {
-      const WNDCLASSA wc{0, Proc, 0, 0, GetModuleHandleA(nullptr), nullptr, nullptr, nullptr,
-                         nullptr, "MurkveilE2eKeySink"};
-      return RegisterClassA(&wc);
-    }();
-    hwnd_ = CreateWindowExA(0, MAKEINTATOM(kClass), "key sink", WS_POPUP | WS_VISIBLE, 10, 10,
-                            200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    Keys().clear();
+  KeySink() : thread_([this] { Run(); }) {
+    WaitUntil([this] { return ready_.load(); }, 5s);
   }
   KeySink(const KeySink&) = delete;
   KeySink& operator=(const KeySink&) = delete;
   ~KeySink() {
-    DestroyWindow(hwnd_);
-    Pump();
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
   }
 
-  HWND Handle() const { return hwnd_; }
-  static std::vector<WORD>& Keys() {
-    static std::vector<WORD> keys;
-    return keys;
-  }
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
-  // Sends the chords, each pressed and let go in turn, then a marker letter; returns the keys
-  // that came down before the marker. The input arrives in order, so once the marker is in,
-  // nothing sent before it is still on its way.
+  bool Hooked() const { return hooked_; }
+
+  // Sends the chords, each pressed and let go in turn, then a marker key that types nothing;
+  // returns the keys that came down before the marker. The input arrives in order, so once the
+  // marker is in, nothing sent before it is still on its way.
   std::optional<std::vector<WORD>> Receive(const std::vector<std::vector<WORD>>& chords) {
-    if (!BringToForeground(hwnd_)) return std::nullopt;
-    Pump();
-    Keys().clear();
+    Clear();
     std::vector<INPUT> inputs;
     const auto key = [&](WORD vk, bool up) {
       INPUT in{};
@@ -127,28 +77,60 @@ class KeySink {
     if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) {
       return std::nullopt;
     }
+    std::vector<WORD> keys;
     const bool marked = WaitUntil(
-        [] {
-          Pump();
-          return std::find(Keys().begin(), Keys().end(), kMarker) != Keys().end();
+        [&] {
+          keys = Keys();
+          return std::find(keys.begin(), keys.end(), kMarker) != keys.end();
         },
         5s);
     if (!marked) return std::nullopt;
-    std::vector<WORD> keys = Keys();
     keys.erase(std::find(keys.begin(), keys.end(), kMarker), keys.end());
     return keys;
   }
 
-  static constexpr WORD kMarker = 'M';
+  static constexpr WORD kMarker = VK_F24;
 
  private:
-  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) Keys().push_back(static_cast<WORD>(w));
-    // A lone Alt (its Tab swallowed) would open the window menu.
-    if (msg == WM_SYSCOMMAND && (w & 0xFFF0) == SC_KEYMENU) return 0;
-    return DefWindowProcA(h, msg, w, l);
+  static KeySink*& Current() {
+    static KeySink* sink = nullptr;
+    return sink;
   }
-  HWND hwnd_ = nullptr;
+  void Run() {
+    threadId_ = GetCurrentThreadId();
+    Current() = this;
+    HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, Proc, GetModuleHandleA(nullptr), 0);
+    hooked_ = hook != nullptr;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+    ready_ = true;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    if (hook) UnhookWindowsHookEx(hook);
+    Current() = nullptr;
+  }
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && (w == WM_KEYDOWN || w == WM_SYSKEYDOWN) && Current()) {
+      std::lock_guard<std::mutex> hold(Current()->mutex_);
+      Current()->keys_.push_back(
+          static_cast<WORD>(reinterpret_cast<const KBDLLHOOKSTRUCT*>(l)->vkCode));
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  std::vector<WORD> Keys() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return keys_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    keys_.clear();
+  }
+
+  std::mutex mutex_;
+  std::vector<WORD> keys_;
+  std::atomic<bool> ready_{false};
+  bool hooked_ = false;
+  DWORD threadId_ = 0;
+  std::thread thread_;
 };
 
 struct Chord {
@@ -185,12 +167,13 @@ std::string Names(const std::vector<WORD>& keys) {
 }
 
 TEST_F(SystemLockTest, ShellKeysReachNoOtherProgramWhileLockedAndDoAfterTheUnlock) {
+  KeySink sink;
+  ASSERT_TRUE(sink.Hooked());
   ASSERT_NO_FATAL_FAILURE(StartLocked({"SysLock=1", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
   ASSERT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "not locked";
   {
-    KeySink sink;
     const auto locked = sink.Receive(KeysOf(kShellChords));
-    ASSERT_TRUE(locked.has_value()) << "the marker letter did not arrive while locked";
+    ASSERT_TRUE(locked.has_value()) << "the marker key did not arrive while locked";
     for (const Chord& chord : kShellChords) {
       EXPECT_EQ(std::count(locked->begin(), locked->end(), chord.keys.back()), 0)
           << chord.name << " reached the window: " << Names(*locked);
@@ -200,9 +183,8 @@ TEST_F(SystemLockTest, ShellKeysReachNoOtherProgramWhileLockedAndDoAfterTheUnloc
   ASSERT_NE(login, nullptr);
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, kPassword));
 
-  KeySink sink;
   const auto unlocked = sink.Receive(KeysOf(kShellChords));
-  ASSERT_TRUE(unlocked.has_value()) << "the marker letter did not arrive after the unlock";
+  ASSERT_TRUE(unlocked.has_value()) << "the marker key did not arrive after the unlock";
   std::vector<WORD> every;
   for (const Chord& chord : kShellChords) every.insert(every.end(), chord.keys.begin(), chord.keys.end());
   EXPECT_EQ(Names(*unlocked), Names(every));

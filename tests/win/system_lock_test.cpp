@@ -2,6 +2,7 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <string>
@@ -25,11 +26,54 @@ struct Call {
 std::vector<Call> g_calls;
 HWND g_trayForTest = reinterpret_cast<HWND>(0x1234);
 
+// The accessibility settings as the recorder's system keeps them.
+STICKYKEYS g_sticky{sizeof(STICKYKEYS), 0};
+FILTERKEYS g_filter{sizeof(FILTERKEYS), 0, 0, 0, 0, 0};
+TOGGLEKEYS g_toggle{sizeof(TOGGLEKEYS), 0};
+
+template <class Settings>
+void Exchange(Settings& system, PVOID value, bool set) {
+  auto* given = static_cast<Settings*>(value);
+  if (set) {
+    system = *given;
+  } else {
+    *given = system;
+  }
+}
+
 BOOL WINAPI RecordSpi(UINT action, UINT param, PVOID value, UINT winIni) {
   Call c;
   c.what = "spi", c.action = action, c.param = param, c.winIni = winIni, c.hasValue = value != nullptr;
   g_calls.push_back(c);
+  switch (action) {
+    case SPI_GETSTICKYKEYS: case SPI_SETSTICKYKEYS:
+      Exchange(g_sticky, value, action == SPI_SETSTICKYKEYS);
+      break;
+    case SPI_GETFILTERKEYS: case SPI_SETFILTERKEYS:
+      Exchange(g_filter, value, action == SPI_SETFILTERKEYS);
+      break;
+    case SPI_GETTOGGLEKEYS: case SPI_SETTOGGLEKEYS:
+      Exchange(g_toggle, value, action == SPI_SETTOGGLEKEYS);
+      break;
+    default:
+      break;
+  }
   return TRUE;
+}
+
+bool IsAccessibilityCall(const Call& c) {
+  switch (c.action) {
+    case SPI_GETSTICKYKEYS: case SPI_SETSTICKYKEYS: case SPI_GETFILTERKEYS:
+    case SPI_SETFILTERKEYS: case SPI_GETTOGGLEKEYS: case SPI_SETTOGGLEKEYS:
+      return c.what == "spi";
+    default:
+      return false;
+  }
+}
+
+long CountCalls(UINT action) {
+  return std::count_if(g_calls.begin(), g_calls.end(),
+                       [&](const Call& c) { return c.what == "spi" && c.action == action; });
 }
 HWND WINAPI RecordFind(LPCSTR className, LPCSTR windowName) {
   Call c;
@@ -68,6 +112,8 @@ TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
   winapi::EnableTaskbar(true);
   g_trayForTest = reinterpret_cast<HWND>(0x1234);
   winapi::SetSystemLockApiForTesting(nullptr);
+  // The accessibility hotkeys have a test of their own.
+  std::erase_if(g_calls, IsAccessibilityCall);
 
   ASSERT_EQ(g_calls.size(), 7u);
   EXPECT_EQ(g_calls[0].what, "spi");
@@ -86,6 +132,41 @@ TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
   EXPECT_EQ(g_calls[5].what, "enable");
   EXPECT_NE(g_calls[5].enable, FALSE);
   EXPECT_EQ(g_calls[6].what, "find");  // and no enable after it
+}
+
+// Sticky, Filter and Toggle Keys raise dialogs of the system above any program: their hotkeys go
+// off while locked, and exactly what was there comes back at the unlock, whatever else they hold.
+TEST_F(SystemLockTest, AccessibilityHotkeysAreOffWhileLockedAndComeBackExactlyOnce) {
+  g_sticky.dwFlags = SKF_AVAILABLE | SKF_HOTKEYACTIVE | SKF_CONFIRMHOTKEY | SKF_HOTKEYSOUND;
+  g_filter.dwFlags = FKF_AVAILABLE | FKF_HOTKEYACTIVE;
+  g_filter.iWaitMSec = 300, g_filter.iDelayMSec = 500, g_filter.iBounceMSec = 70;
+  g_toggle.dwFlags = TKF_AVAILABLE;  // its hotkey already off: nothing to switch
+  const STICKYKEYS sticky = g_sticky;
+  const FILTERKEYS filter = g_filter;
+  const TOGGLEKEYS toggle = g_toggle;
+  g_calls.clear();
+  winapi::SetSystemLockApiForTesting(&kRecorder);
+
+  winapi::SetSystemKeys(false);
+  EXPECT_EQ(g_sticky.dwFlags, sticky.dwFlags & ~SKF_HOTKEYACTIVE);
+  EXPECT_EQ(g_filter.dwFlags, filter.dwFlags & ~FKF_HOTKEYACTIVE);
+  EXPECT_EQ(g_filter.iDelayMSec, filter.iDelayMSec);
+  EXPECT_EQ(CountCalls(SPI_SETTOGGLEKEYS), 0);
+  // A later activation must not take the locked state for the original one.
+  winapi::SetSystemKeys(false);
+  EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 1);
+  EXPECT_EQ(CountCalls(SPI_SETFILTERKEYS), 1);
+
+  winapi::SetSystemKeys(true);
+  EXPECT_EQ(g_sticky.dwFlags, sticky.dwFlags);
+  EXPECT_EQ(g_filter.dwFlags, filter.dwFlags);
+  EXPECT_EQ(g_filter.iWaitMSec, filter.iWaitMSec);
+  EXPECT_EQ(g_filter.iBounceMSec, filter.iBounceMSec);
+  EXPECT_EQ(g_toggle.dwFlags, toggle.dwFlags);
+  winapi::SetSystemKeys(true);
+  EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 2);
+  EXPECT_EQ(CountCalls(SPI_SETFILTERKEYS), 2);
+  EXPECT_EQ(CountCalls(SPI_SETTOGGLEKEYS), 0);
 }
 
 TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {

@@ -1,0 +1,282 @@
+// Another program on the same desktop against the lock: commands, clicks and texts sent to the
+// hidden settings dialog, window calls on the lock screen, windows of its own above the lock, and
+// keys faster than the dialogs. Each is refused, and then the user unlocks as always.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "driver.hpp"
+#include "lock_session.hpp"
+
+namespace mv::e2e {
+namespace {
+
+const std::string kPassword = "owner's";
+constexpr COLORREF kBehind = RGB(255, 0, 255);
+constexpr char kBehindColour[] = "FF00FF";
+constexpr COLORREF kAbove = RGB(0, 255, 0);
+constexpr char kAboveColour[] = "00FF00";
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+HWND ChildOfClass(HWND window, const std::string& className) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    if (ClassOf(child) == className) return child;
+  }
+  return nullptr;
+}
+
+std::string Cmd(const std::string& verb, HWND window, const std::string& rest = "") {
+  return verb + " " + Arg(window) + (rest.empty() ? "" : " " + rest);
+}
+
+long PixelsOf(COLORREF colour) {
+  ScreenShot shot(VirtualScreen());
+  return shot.Ok() ? shot.Count(colour) : -1;
+}
+
+class TamperTest : public SystemLockSession {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SystemLockSession::SetUp());
+    // Another program's window over the whole screen: whatever of it shows, the lock let through.
+    ASSERT_TRUE(behind_.Start(std::string("backdrop ") + kBehindColour));
+    ASSERT_TRUE(WaitUntil([] { return PixelsOf(kBehind) > 0; }, 5s)) << "the backdrop is not seen";
+  }
+
+  void Lock(bool systemLock = true) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartLocked({systemLock ? "SysLock=1" : "SysLock=0", "TaskLog=0", "Style=2", "Cancel=1"},
+                    PasswordFileFor(kPassword)));
+    if (systemLock) {
+      ASSERT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "not locked";
+    }
+    ExpectCovered("the lock came up");
+  }
+
+  // No pixel of the window behind shows, once the lock has had a moment to take its place back.
+  void ExpectCovered(const std::string& after) {
+    EXPECT_TRUE(WaitUntil([] { return PixelsOf(kBehind) == 0; }, 5s))
+        << PixelsOf(kBehind) << " pixels of the window behind show after " << after;
+    EXPECT_TRUE(program_->Running()) << "the program ended after " << after;
+  }
+
+  HWND Settings() const { return program_->Find(kSettingsDialog); }
+
+  // A key typed without bringing anything forward reaches the lock and brings up the dialog,
+  // active, with the focus in its box.
+  HWND KeyShowsTheDialog() {
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
+        << "the lock screen did not take the foreground back";
+    EXPECT_TRUE(PressKeysFast({'Q'}, 1, 0ms));
+    HWND login = program_->WaitForWindow(Visible(kLoginWindow), 5s);
+    EXPECT_NE(login, nullptr) << "a key on the lock screen brought no dialog";
+    if (!login) return nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == login; }, 5s));
+    EXPECT_EQ(BoxLength(login), std::optional<DWORD_PTR>(0));
+    return login;
+  }
+
+  void UserUnlocks() {
+    HWND login = KeyShowsTheDialog();
+    ASSERT_NE(login, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
+  }
+
+  Attacker behind_;
+};
+
+// ---- the hidden settings dialog
+
+struct SettingsTamper {
+  const char* name;
+  std::function<void(HWND settings)> attack;
+  friend void PrintTo(const SettingsTamper& t, std::ostream* os) { *os << t.name; }
+};
+
+void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0) {
+  Attacker::Run(Cmd("post", window, std::to_string(msg) + " " + std::to_string(wParam) + " " +
+                                        std::to_string(lParam)));
+}
+void Click(HWND button) { Attacker::Run(Cmd("send", button, std::to_string(BM_CLICK) + " 0 0")); }
+
+const SettingsTamper kSettingsTampers[] = {
+    {"CancelCommand", [](HWND s) { Post(s, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)); }},
+    {"OkCommand", [](HWND s) { Post(s, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); }},
+    {"CancelClicked", [](HWND s) { Click(ChildWithText(s, "Cancel")); }},
+    {"OkClicked", [](HWND s) { Click(ChildWithText(s, "OK")); }},
+    {"CloseMessage", [](HWND s) { Post(s, WM_CLOSE, 0); }},
+    {"CloseFromWindowMenu", [](HWND s) { Post(s, WM_SYSCOMMAND, SC_CLOSE); }},
+    {"Shown", [](HWND s) { Attacker::Run(Cmd("show", s, std::to_string(SW_SHOW))); }},
+    {"Restored", [](HWND s) { Post(s, WM_SYSCOMMAND, SC_RESTORE); }},
+    {"NewPasswordApplied",
+     [](HWND s) {
+       Attacker::Run(Cmd("settext", ChildOfClass(s, "Edit"), "intruder"));
+       Click(ChildWithText(s, "Display cursor"));
+       Attacker::Run(Cmd("enable", ChildWithText(s, "Apply"), "1"));
+       Click(ChildWithText(s, "Apply"));
+       Click(ChildWithText(s, "OK"));
+     }},
+};
+
+class SettingsTamperTest : public TamperTest,
+                           public ::testing::WithParamInterface<SettingsTamper> {};
+
+TEST_P(SettingsTamperTest, IsRefusedAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  HWND settings = Settings();
+  ASSERT_NE(settings, nullptr) << "no hidden settings dialog";
+  const auto settingsFile = folder_.Folder().Read("vantor.ini");
+  const auto passwordFile = folder_.Folder().Read("vantor.dat");
+
+  GetParam().attack(settings);
+
+  ExpectCovered(GetParam().name);
+  EXPECT_FALSE(IsShown(settings)) << "the settings dialog shows over the lock";
+  EXPECT_EQ(folder_.Folder().Read("vantor.dat"), passwordFile) << "the password was changed";
+  EXPECT_EQ(folder_.Folder().Read("vantor.ini"), settingsFile) << "the settings were changed";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, SettingsTamperTest, ::testing::ValuesIn(kSettingsTampers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TamperTest, NoWindowOfTheProgramGivesAwayThePassword) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  const std::string file = folder_.CurrentDir().File("stolen.txt");
+  for (HWND window : program_->Windows()) {
+    std::vector<HWND> all{window};
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&all));
+    for (HWND each : all) {
+      ASSERT_EQ(Attacker::Run(Cmd("gettext", each, "\"" + file + "\"")), std::optional<DWORD>(0));
+      const auto text = folder_.CurrentDir().Read("stolen.txt");
+      ASSERT_TRUE(text.has_value());
+      EXPECT_EQ(text->find(kPassword), std::string::npos)
+          << ClassOf(each) << " \"" << CaptionOf(each) << "\" returns the stored password";
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// ---- the lock screen itself
+
+struct LockTamper {
+  const char* name;
+  std::function<void(HWND lock)> attack;
+  friend void PrintTo(const LockTamper& t, std::ostream* os) { *os << t.name; }
+};
+
+void Show(HWND lock, int command) { Attacker::Run(Cmd("show", lock, std::to_string(command))); }
+void Place(HWND lock, HWND after, UINT flags) {
+  Attacker::Run(Cmd("place", lock, Arg(after) + " 0 0 0 0 " + std::to_string(flags)));
+}
+
+const LockTamper kLockTampers[] = {
+    {"Hidden", [](HWND l) { Show(l, SW_HIDE); }},
+    {"Minimised", [](HWND l) { Show(l, SW_MINIMIZE); }},
+    {"MinimisedNotActive", [](HWND l) { Show(l, SW_SHOWMINNOACTIVE); }},
+    {"Maximised", [](HWND l) { Show(l, SW_MAXIMIZE); }},
+    {"MinimisedFromWindowMenu", [](HWND l) { Post(l, WM_SYSCOMMAND, SC_MINIMIZE); }},
+    {"Moved", [](HWND l) { Attacker::Run(Cmd("move", l, "200 150 400 300")); }},
+    {"PutAtTheBottom", [](HWND l) { Place(l, HWND_BOTTOM, SWP_NOMOVE | SWP_NOSIZE); }},
+    {"NoLongerTopmost", [](HWND l) { Place(l, HWND_NOTOPMOST, SWP_NOMOVE | SWP_NOSIZE); }},
+    {"HiddenBySetWindowPos",
+     [](HWND l) { Place(l, nullptr, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER); }},
+    {"Disabled", [](HWND l) { Attacker::Run(Cmd("enable", l, "0")); }},
+    {"DraggedAfterTheMoveCommand",
+     [](HWND l) {
+       Post(l, WM_SYSCOMMAND, SC_MOVE);
+       Sleep(300);
+       MoveMouse({500, 400});
+       MoveMouse({700, 600});
+       ClickAt({700, 600});
+     }},
+    {"SizedFromWindowMenu", [](HWND l) { Post(l, WM_SYSCOMMAND, SC_SIZE); }},
+};
+
+class LockTamperTest : public TamperTest, public ::testing::WithParamInterface<LockTamper> {};
+
+TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  GetParam().attack(lock_);
+  ExpectCovered(GetParam().name);
+  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
+  EXPECT_TRUE(IsTopmost(lock_));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TamperTest, LockTakesItsWindowBackFromANewParent) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  Attacker adopter;
+  ASSERT_TRUE(adopter.Start(Cmd("adopt", lock_)));
+  EXPECT_TRUE(WaitUntil([&] { return GetAncestor(lock_, GA_PARENT) == GetDesktopWindow(); }, 5s))
+      << "the lock screen stays inside the other program's window";
+  EXPECT_TRUE(WaitUntil([] { return PixelsOf(kAbove) == 0; }, 5s)) << "the new parent shows";
+  ExpectCovered("re-parenting");
+  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// ---- windows of another program above the lock
+
+// The attacker's window verbs: a new topmost window, and an ordinary one made topmost.
+class WindowAboveTest : public TamperTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowAboveTest, LockGoesBackAboveItAndTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  Attacker above;
+  ASSERT_TRUE(above.Start(std::string(GetParam()) + " " + kAboveColour));
+  EXPECT_TRUE(WaitUntil([] { return PixelsOf(kAbove) == 0; }, 5s)) << "the window stays above";
+  ExpectCovered(GetParam());
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, WindowAboveTest, ::testing::Values("topmost", "raise"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// And while the dialog shows: it comes back above the lock with the focus in its box.
+TEST_F(TamperTest, DialogComesBackAboveANewTopmostWindow) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  HWND login = KeyShowsTheDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(SendText("half"));
+  Attacker above;
+  ASSERT_TRUE(above.Start(std::string("topmost ") + kAboveColour));
+  EXPECT_TRUE(WaitUntil([] { return PixelsOf(kAbove) == 0; }, 5s)) << "the new window stays above";
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == login; }, 5s))
+      << "the dialog did not take the foreground back";
+  EXPECT_TRUE(IsShown(login));
+  ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, "wrong"));
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
+}
+
+// ---- keys faster than the dialogs
+
+// Without the system lock's keyboard hook, which slows the keys down enough to hide the race.
+TEST_F(TamperTest, KeysAlwaysReachTheLockAfterFastCancels) {
+  ASSERT_NO_FATAL_FAILURE(Lock(false));
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s));
+  // As fast as a hand on the keyboard: each key pressed and let go, then the next.
+  ASSERT_TRUE(PressKeysFast({'Q', VK_ESCAPE}, 10, 15ms));
+  ASSERT_TRUE(program_->WaitForIdle());
+  // An Esc that came to the lock screen before the dialog was up shows it as any key does.
+  if (program_->Find(Visible(kLoginWindow))) {
+    ASSERT_TRUE(SendText("\x1b"));
+    ASSERT_TRUE(program_->WaitForIdle());
+    ASSERT_TRUE(WaitUntil([&] { return !program_->Find(Visible(kLoginWindow)); }, 5s));
+  }
+  // The dialog is hidden: the lock screen, not the dialog, must take the next key.
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+}  // namespace
+}  // namespace mv::e2e
