@@ -62,4 +62,11 @@ void Surface::Paint(HDC target, const RECT& area) const {
          area.left, area.top, SRCCOPY);
 }
 
+void Surface::PaintWindow(HWND window) const {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  Paint(dc, ps.rcPaint);
+  EndPaint(window, &ps);
+}
+
 }  // namespace mv::ui

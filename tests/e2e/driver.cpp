@@ -199,7 +199,7 @@ Program::~Program() {
   if (job_) CloseHandle(job_);
 }
 
-bool Program::Start() {
+bool Program::Start(const std::string& arguments, const std::string& programFile) {
   if (process_) {
     ADD_FAILURE() << "one Program object runs the program once";
     return false;
@@ -211,8 +211,8 @@ bool Program::Start() {
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
-  const std::string exe = folder_.ExePath();
-  std::string commandLine = "\"" + exe + "\"";
+  const std::string exe = folder_.Folder().File(programFile);
+  std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

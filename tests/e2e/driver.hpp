@@ -101,8 +101,9 @@ class Program {
   Program& operator=(const Program&) = delete;
   ~Program();
 
-  // Starts the program with the current directory set to the folder's separate one.
-  bool Start();
+  // Starts the program with the current directory set to the folder's separate one: the program
+  // file of that name in the program folder, with these arguments after its name.
+  bool Start(const std::string& arguments = "", const std::string& programFile = "murkveil.exe");
   DWORD Pid() const { return pid_; }
   bool Running() const;
   // The exit code, or nullopt when the program is still running at the deadline.
