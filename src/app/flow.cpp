@@ -2,19 +2,29 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/single_instance.hpp"
+#include "lock/preview_window.hpp"
+#include "store/paths.hpp"
 #include "store/scramble_key.hpp"
+#include "ui/window.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {
 namespace {
 
+// The exit code of a run that could not start: a command line it cannot follow, an unusable key.
+constexpr int kCannotStart = 2;
+// The exit code of a run whose windows could not be opened.
 constexpr int kWindowFailure = 3;
 
 void ShowError(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), "Murkveil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  MessageBoxA(nullptr, text.c_str(), settings::kCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 class Program final : public settings::SettingsFlow, public lock::LockFlow {
@@ -36,7 +46,12 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Screen().Close();
     Dialog().Close();
   }
+  // One lock at a time per program folder: while another run is locked, this one ends instead.
   void ShowLockScreen() override {
+    if (!lock_.Take(store::ProgramFolder())) {
+      MainWindow().Close();
+      return;
+    }
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().Show();
     if (!Screen().IsOpen()) Fail("The lock screen could not be opened.");
@@ -61,6 +76,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     login_.reset();
     screen_.reset();
     main_.reset();
+    lock_.Release();
   }
 
  private:
@@ -68,6 +84,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
   Ender ender_;
+  SingleLock lock_;
 };
 
 Program& TheProgram() {
@@ -81,13 +98,64 @@ settings::MainWindow& Main() { return TheProgram().MainWindow(); }
 lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
 
-int Run() {
+namespace {
+
+std::string CannotFollowText(const std::vector<std::string>& arguments) {
+  std::string text = "Murkveil does not know this command line:\n\n";
+  for (const std::string& argument : arguments) text += "    " + argument + "\n";
+  return text +
+         "\nIt takes one of these, or nothing:\n\n"
+         "/s\tlock the screen now\n"
+         "/c\tthe settings alone\n"
+         "/p HWND\ta preview inside that window";
+}
+
+// The window a handle of the command line names, or null when it names none.
+HWND WindowOf(std::optional<std::uint32_t> handle) {
+  if (!handle) return nullptr;
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(*handle));
+  return IsWindow(window) ? window : nullptr;
+}
+
+int RunPreview(HWND parent) {
+  if (!parent) return kCannotStart;
+  lock::PreviewWindow preview(parent);
+  preview.Open();
+  if (!preview.IsOpen()) return kCannotStart;
+  return ui::RunMessageLoop();
+}
+
+settings::MainWindow::StartMode StartModeOf(Mode mode) {
+  switch (mode) {
+    case Mode::Lock:
+      return settings::MainWindow::StartMode::Lock;
+    case Mode::Configure:
+      return settings::MainWindow::StartMode::SettingsOnly;
+    default:
+      return settings::MainWindow::StartMode::BySetup;
+  }
+}
+
+}  // namespace
+
+int Run(const CommandLine& commandLine) {
   winapi::InstallFatalErrorGuard();
+  switch (commandLine.mode) {
+    case Mode::Invalid:
+      ShowError(CannotFollowText(commandLine.arguments));
+      return kCannotStart;
+    case Mode::Preview:
+      return RunPreview(WindowOf(commandLine.window));
+    default:
+      break;
+  }
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
     ShowError(key.message);
-    return 2;
+    return kCannotStart;
   }
+  Main().SetStartMode(StartModeOf(commandLine.mode),
+                      commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
   Main().Open();
   if (!Main().IsOpen()) {
     ShowError("The settings dialog could not be opened.");

@@ -3,6 +3,7 @@
 // use, and the way control passes between them.
 #include <functional>
 
+#include "app/command_line.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
 #include "settings/main_window.hpp"
@@ -13,9 +14,10 @@ settings::MainWindow& Main();
 lock::LockScreen& LockScreen();
 lock::Login& Login();
 
-// A whole run: the scramble key, then the settings dialog's opening, then the messages until no
-// window is left. Returns the exit code.
-int Run();
+// A whole run as the command line asks: a line it cannot follow is refused first; the preview
+// needs neither the scramble key nor the settings dialog; everything else checks the key, opens
+// the settings dialog and handles messages until no window is left. Returns the exit code.
+int Run(const CommandLine& commandLine);
 
 // Ending the program at once. In-process tests put a recorder here.
 using Ender = std::function<void(int exitCode)>;

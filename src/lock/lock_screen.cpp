@@ -78,12 +78,7 @@ void LockScreen::Layout() {
   surface_.Resize(client.right, client.bottom);
   scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
   // The size changes only with the display, so neither the pointer moves nor the frames ask.
-  RECT outer{};
-  GetWindowRect(Handle(), &outer);
-  geometry_ = {ui::TwipsFromPixels(outer.right - outer.left, scale_.X),
-               ui::TwipsFromPixels(outer.bottom - outer.top, scale_.Y),
-               ui::TwipsFromPixels(client.right, scale_.X),
-               ui::TwipsFromPixels(client.bottom, scale_.Y)};
+  geometry_ = styles::VortexGeometryOf(Handle(), scale_);
 }
 
 void LockScreen::AlwaysOnTop(ui::Window& FrmID, bool& OnTop) {
@@ -339,22 +334,9 @@ void LockScreen::Form_MouseMove(int xPixels, int yPixels) {
                           ui::TwipsFromPixels(yPixels, scale_.Y), geometry_);
 }
 
-void LockScreen::tmrScrnSvr_Timer() {
-  styles::VortexFrame(geometry_.AreaWidth, geometry_.AreaHeight,
-                      [this](const styles::VortexLine& line) {
-                        drawn_.Add(canvas_.Draw(line, surface_, scale_));
-                      });
-  drawn_.Show(Handle(), surface_);
-}
+void LockScreen::tmrScrnSvr_Timer() { vortex_.Frame(Handle(), surface_, scale_, geometry_); }
 
 void LockScreen::tmrTask_Timer() { winapi::LogTasks(); }
-
-void LockScreen::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(Handle(), &ps);
-  surface_.Paint(dc, ps.rcPaint);
-  EndPaint(Handle(), &ps);
-}
 
 std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -387,7 +369,7 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       if (wParam == SIZE_MINIMIZED) RequestReassert();
       return std::nullopt;
     case WM_PAINT:
-      Paint();
+      surface_.PaintWindow(Handle());
       return 0;
     case WM_ERASEBKGND:
       return 1;

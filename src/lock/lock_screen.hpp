@@ -67,7 +67,6 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   void ShowDecoyPicture();
   void ShowScreenCapture();
   void KeepDesktopBeforeShowing();
-  void Paint();
   // Sizes the surface and the vortex to the window and draws the style again.
   void Layout();
   // Whether the window no longer covers the screen as it must.
@@ -79,8 +78,7 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   ui::Surface surface_;
   ui::TwipScale scale_;
   styles::VortexGeometry geometry_{};
-  styles::VortexCanvas canvas_;
-  styles::DrawnRects drawn_;
+  styles::VortexPainter vortex_;
   // The background picture of style 1, alive for as long as the surface shows it.
   ui::Picture decoy_;
   // The screen as it was just before the window first appeared, for style 3.

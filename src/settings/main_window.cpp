@@ -64,6 +64,7 @@ ui::WindowParams MainWindow::Params() const {
   p.height = outer.cy;
   p.background = GetSysColorBrush(COLOR_BTNFACE);
   p.icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kIconId));
+  p.owner = owner_;
   return p;
 }
 
@@ -178,7 +179,9 @@ void MainWindow::LoadSettings() {
 
 void MainWindow::StartDecision() {
   cmdGet_Value("Setup");
-  if (store::StartFromSetting(IniValue) == store::StartAction::ShowLockScreen) {
+  if (startMode_ == StartMode::Lock ||
+      (startMode_ == StartMode::BySetup &&
+       store::StartFromSetting(IniValue) == store::StartAction::ShowLockScreen)) {
     Hide();
     flow_.ShowLockScreen();
   } else {
@@ -301,7 +304,7 @@ void MainWindow::cmdApply_Click() { SaveSettings(); }
 void MainWindow::cmdOK_Click() {
   if (!SaveSettings()) return;
   Close();
-  flow_.ShowLockScreen();
+  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen();
 }
 
 void MainWindow::cmdCancel_Click() { Close(); }

@@ -22,7 +22,16 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
 
   bool UsesDialogKeys() const override { return true; }
 
-  // Saves, then, only when the save worked, closes the dialog and shows the lock screen.
+  // How the run started: "Setup" decides; straight to the lock whatever it says; or the dialog
+  // alone, whose OK saves and ends without locking, owned by `owner` when that is not null.
+  enum class StartMode { BySetup, Lock, SettingsOnly };
+  void SetStartMode(StartMode mode, HWND owner = nullptr) {
+    startMode_ = mode;
+    owner_ = owner;
+  }
+
+  // Saves, then, only when the save worked, closes the dialog and shows the lock screen (but for
+  // the dialog alone).
   void cmdOK_Click();
   // Ends without saving.
   void cmdCancel_Click();
@@ -79,6 +88,8 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
 
   SettingsFlow& flow_;
   HWND lastFocus_ = nullptr;
+  StartMode startMode_ = StartMode::BySetup;
+  HWND owner_ = nullptr;
 };
 
 }  // namespace mv::settings

@@ -7,18 +7,19 @@
 namespace mv::store {
 namespace {
 
-std::string ModuleFolder() {
+std::string ModulePath() {
   std::vector<char> buffer(MAX_PATH);
   for (;;) {
     const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return ".";
-    if (n < buffer.size()) {
-      std::string path(buffer.data(), n);
-      const auto slash = path.find_last_of("\\/");
-      return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    }
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::string(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string& Override() {
@@ -28,8 +29,13 @@ std::string& Override() {
 
 }  // namespace
 
+const std::string& ProgramPath() {
+  static const std::string path = ModulePath();
+  return path;
+}
+
 const std::string& ProgramFolder() {
-  static const std::string module = ModuleFolder();
+  static const std::string module = FolderOf(ProgramPath());
   return Override().empty() ? module : Override();
 }
 

@@ -5,6 +5,9 @@
 
 namespace mv::store {
 
+// The running program file's full path.
+const std::string& ProgramPath();
+
 // The folder of the running program file, without a trailing backslash.
 const std::string& ProgramFolder();
 

@@ -70,4 +70,21 @@ void DrawnRects::Show(HWND window, const ui::Surface& surface) {
   rects_.clear();
 }
 
+VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale) {
+  RECT outer{}, client{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  return {ui::TwipsFromPixels(outer.right - outer.left, scale.X),
+          ui::TwipsFromPixels(outer.bottom - outer.top, scale.Y),
+          ui::TwipsFromPixels(client.right, scale.X), ui::TwipsFromPixels(client.bottom, scale.Y)};
+}
+
+void VortexPainter::Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
+                          const VortexGeometry& geometry) {
+  VortexFrame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
+    drawn_.Add(canvas_.Draw(line, surface, scale));
+  });
+  drawn_.Show(window, surface);
+}
+
 }  // namespace mv::styles

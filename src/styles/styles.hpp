@@ -60,4 +60,18 @@ class DrawnRects {
   std::vector<RECT> rects_;
 };
 
+// The sizes the vortex needs of the window it runs on, in twips at the given scale.
+VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale);
+
+// The vortex on a window: each frame of the program's vortex drawn onto the window's surface with
+// the canvas's pens, and only what it drew copied to the window.
+class VortexPainter {
+ public:
+  void Frame(HWND window, ui::Surface& surface, ui::TwipScale scale, const VortexGeometry& geometry);
+
+ private:
+  VortexCanvas canvas_;
+  DrawnRects drawn_;
+};
+
 }  // namespace mv::styles

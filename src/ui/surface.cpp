@@ -74,4 +74,11 @@ void Surface::Paint(HDC target, const RECT& area) const {
   if (below.top < below.bottom) FillRect(target, &below, black);
 }
 
+void Surface::PaintWindow(HWND window) const {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  Paint(dc, ps.rcPaint);
+  EndPaint(window, &ps);
+}
+
 }  // namespace mv::ui

@@ -1,11 +1,13 @@
 #pragma once
 // Small picture files made by the tests themselves: a 24-bit BMP and an 8-bit RGB PNG (stored,
-// uncompressed deflate), both drawn by a function of the pixel position.
+// uncompressed deflate), both drawn by a function of the pixel position; and the name the decoy
+// picture has on this display.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace mv::pictures {
@@ -15,6 +17,20 @@ using PixelColour = std::function<COLORREF(int x, int y)>;
 // A pattern whose every pixel of a small picture differs from its neighbours, and never black.
 inline COLORREF Pattern(int x, int y) {
   return RGB(40 + (x * 37) % 200, 40 + (y * 53) % 200, 40 + ((x + y) * 11) % 200);
+}
+
+// The decoy picture's name for this display, by the rule the program follows.
+inline std::string DecoyName() {
+  const auto piece = [](int size, std::initializer_list<int> known) {
+    for (int k : known) {
+      if (k == size) return std::to_string(size);
+    }
+    return std::string();
+  };
+  HDC screen = GetDC(nullptr);
+  const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
+  ReleaseDC(nullptr, screen);
+  return piece(width, {1280, 1024, 800, 640}) + "X" + piece(height, {1024, 768, 600, 480}) + ".BMP";
 }
 
 namespace detail {

@@ -129,7 +129,11 @@ class Program : public ChildProcess {
  public:
   explicit Program(const ProgramFolder& folder) : folder_(folder) {}
 
-  bool Start() { return ChildProcess::Start(folder_.ExePath(), "", folder_.CurrentDir().Path()); }
+  // The program file of that name in the program folder, with these arguments after its name.
+  bool Start(const std::string& arguments = "", const std::string& programFile = "murkveil.exe") {
+    return ChildProcess::Start(folder_.Folder().File(programFile), arguments,
+                               folder_.CurrentDir().Path());
+  }
 
  private:
   const ProgramFolder& folder_;

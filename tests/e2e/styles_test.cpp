@@ -12,86 +12,15 @@
 
 #include "driver.hpp"
 #include "picture_files.hpp"
+#include "pixels.hpp"
 
 namespace mv::e2e {
 namespace {
 
+using pictures::DecoyName;
 using pictures::Pattern;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-// The decoy picture's name for this display, by the rule the program follows.
-std::string DecoyName() {
-  const auto piece = [](int size, std::initializer_list<int> known) {
-    for (int k : known) {
-      if (k == size) return std::to_string(size);
-    }
-    return std::string();
-  };
-  HDC screen = GetDC(nullptr);
-  const int width = GetDeviceCaps(screen, HORZRES), height = GetDeviceCaps(screen, VERTRES);
-  ReleaseDC(nullptr, screen);
-  return piece(width, {1280, 1024, 800, 640}) + "X" + piece(height, {1024, 768, 600, 480}) + ".BMP";
-}
-
-std::string Text(COLORREF c) {
-  return "RGB(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-         std::to_string(GetBValue(c)) + ")";
-}
-
-// The first screen point whose colour is not the expected one, or "" when all are.
-std::string FirstMismatch(const ScreenShot& shot, const RECT& area,
-                          const std::function<COLORREF(int x, int y)>& expected) {
-  if (!shot.Ok()) return "no screenshot";
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      const COLORREF seen = shot.At({x, y});
-      if (seen != expected(x, y)) {
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ") shows " + Text(seen) +
-               ", not " + Text(expected(x, y));
-      }
-    }
-  }
-  return "";
-}
-
-// A window of another program: a plain top-level window in one colour, owned by this test.
-class ColouredWindow {
- public:
-  ColouredWindow(COLORREF colour, RECT rect) : brush_(CreateSolidBrush(colour)) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = brush_;
-    wc.lpszClassName = "MurkveilTestColour";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, wc.lpszClassName, "colour", WS_POPUP | WS_VISIBLE, rect.left,
-                              rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                              nullptr, wc.hInstance, nullptr);
-    UpdateWindow(window_);
-  }
-  ColouredWindow(const ColouredWindow&) = delete;
-  ColouredWindow& operator=(const ColouredWindow&) = delete;
-  ~ColouredWindow() {
-    Destroy();
-    DeleteObject(brush_);
-  }
-
-  // Handles this thread's messages, so the window paints itself.
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
-  void Destroy() {
-    if (window_) DestroyWindow(window_);
-    window_ = nullptr;
-    Pump();
-  }
-
- private:
-  HBRUSH brush_;
-  HWND window_ = nullptr;
-};
 
 class StylesTest : public ::testing::Test {
  protected:

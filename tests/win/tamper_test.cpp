@@ -206,7 +206,7 @@ TEST_F(TamperTest, LockScreenThatCannotOpenIsReportedAndEndsTheProgramWithAnErro
 TEST_F(TamperTest, SettingsDialogThatCannotOpenIsReportedAndEndsWithAnError) {
   ClassTaken taken("MurkveilSettings");
   MessageBoxAnswer answer;
-  EXPECT_NE(app::Run(), 0);
+  EXPECT_NE(app::Run(app::CommandLine{}), 0);
   EXPECT_NE(answer.Text().find("settings dialog could not be opened"), std::string::npos);
 }
 

@@ -1,0 +1,70 @@
+#include "app/single_instance.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace mv::app {
+namespace {
+
+// Calls a path function of the system with a buffer large enough for its answer.
+template <class PathCall>
+std::string AskPath(const std::string& path, PathCall call) {
+  std::vector<char> buffer(MAX_PATH);
+  for (int tries = 0; tries < 4; ++tries) {
+    const DWORD n = call(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return path;
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+  return path;
+}
+
+std::string CanonicalFolder(std::string_view folder) {
+  std::string path = AskPath(std::string(folder), [](const char* in, char* out, DWORD size) {
+    return GetFullPathNameA(in, size, out, nullptr);
+  });
+  path = AskPath(path, GetLongPathNameA);
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  if (!path.empty()) CharUpperBuffA(path.data(), static_cast<DWORD>(path.size()));
+  return path;
+}
+
+// FNV-1a: a path can be longer than an object's name may be, and may hold backslashes, which a
+// name may not.
+std::uint64_t Hash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string LockObjectName(std::string_view folder) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Hash(CanonicalFolder(folder))));
+  return std::string("Local\\Murkveil.Lock.") + hex;
+}
+
+bool SingleLock::Take(std::string_view folder) {
+  if (object_) return true;
+  HANDLE object = CreateMutexA(nullptr, FALSE, LockObjectName(folder).c_str());
+  const DWORD error = GetLastError();
+  if (!object) return error != ERROR_ACCESS_DENIED;  // denied: it exists, made by another user
+  if (error == ERROR_ALREADY_EXISTS) {
+    CloseHandle(object);
+    return false;
+  }
+  object_ = object;
+  return true;
+}
+
+void SingleLock::Release() {
+  if (object_) CloseHandle(object_);
+  object_ = nullptr;
+}
+
+}  // namespace mv::app

@@ -1,0 +1,321 @@
+// The program's arguments, given as Windows gives them to a screen saver and as a user types them:
+// the lock at once, the settings alone, the preview inside another program's window, a command
+// line it cannot follow, and one lock at a time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+#include "lock_session.hpp"
+#include "picture_files.hpp"
+#include "pixels.hpp"
+
+namespace mv::e2e {
+namespace {
+
+using pictures::Pattern;
+
+constexpr char kPassword[] = "open sesame";
+// A lock that reaches nothing outside the program and shows plain black.
+const std::vector<std::string> kQuietLock{"SysLock=0", "TaskLog=0", "Style=2"};
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::string& line) {
+  lines.push_back(line);
+  return lines;
+}
+
+std::string HandleText(HWND window) {
+  return std::to_string(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window)));
+}
+
+// Waits as WaitUntil does, handling this thread's messages meanwhile: the program may be waiting
+// for an answer from a window of this test.
+bool PumpUntil(const std::function<bool()>& condition, Duration timeout) {
+  return WaitUntil(
+      [&] {
+        ColouredWindow::Pump();
+        return condition();
+      },
+      timeout);
+}
+
+std::optional<DWORD> PumpUntilExit(const Program& program, Duration timeout = kExitTimeout) {
+  PumpUntil([&] { return !program.Running(); }, timeout);
+  return program.WaitForExit(0ms);
+}
+
+std::vector<HWND> ShownWindows(const Program& program) {
+  std::vector<HWND> shown;
+  for (HWND window : program.Windows()) {
+    if (IsShown(window)) shown.push_back(window);
+  }
+  return shown;
+}
+
+class CommandLineTest : public LockSession {
+ protected:
+  // The scramble key, the password file of kPassword and these settings.
+  void Prepare(const std::vector<std::string>& settings) const {
+    folder_.WriteSettings(settings);
+    folder_.WriteKeyFile(kTestKey + "\r\n");
+    folder_.WritePasswordFile(PasswordFileFor(kPassword));
+  }
+
+  Program& Start(const std::string& arguments, const std::string& programFile = "murkveil.exe") {
+    runs_.push_back(std::make_unique<Program>(folder_));
+    EXPECT_TRUE(runs_.back()->Start(arguments, programFile));
+    return *runs_.back();
+  }
+
+  // A run that should lock, as the fixture's program, up to its active lock screen.
+  void StartLock(const std::string& arguments) {
+    program_ = std::make_unique<Program>(folder_);
+    ASSERT_TRUE(program_->Start(arguments));
+    lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
+    ASSERT_NE(lock_, nullptr) << "no lock screen";
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
+        << "the lock screen is not active";
+  }
+
+  std::string Setting(const char* key) const {
+    char value[256];
+    const DWORD n = GetPrivateProfileStringA("Murkveil", key, "(missing)", value, sizeof value,
+                                             folder_.Folder().File("vantor.ini").c_str());
+    return std::string(value, n);
+  }
+
+  std::vector<std::unique_ptr<Program>> runs_;
+};
+
+// ---- /s: the lock at once
+
+class LockArgumentTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LockArgumentTest, LocksAtOnceWhateverSetupSaysAndTheRightPasswordEnds) {
+  Prepare(With(kQuietLock, "Setup=1"));
+  ASSERT_NO_FATAL_FAILURE(StartLock(GetParam()));
+  WindowWatch dialogShown(*program_, Visible(kSettingsDialog));
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ExpectUnlocks(login, kPassword);
+  EXPECT_FALSE(dialogShown.Seen()) << "the settings dialog was shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, LockArgumentTest, ::testing::Values("/s", "/S", "-s"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Slash" : info.index == 1 ? "SlashUpper" : "Dash");
+                         });
+
+// ---- /c and a screen saver's file: the settings alone
+
+struct SettingsAloneCase {
+  const char* name;
+  const char* arguments;  // "{owner}" stands for a window of this test
+  const char* programFile;
+  friend void PrintTo(const SettingsAloneCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsAloneTest : public CommandLineTest,
+                          public ::testing::WithParamInterface<SettingsAloneCase> {};
+
+TEST_P(SettingsAloneTest, OnlyTheDialogOpensAndOkSavesAndEndsWithoutLocking) {
+  // With "Setup" 0 a start that followed it would lock; "02" is written back as "2".
+  Prepare({"Setup=0", "SysLock=0", "TaskLog=0", "Style=02"});
+  const std::string programFile = GetParam().programFile;
+  if (programFile != "murkveil.exe") {
+    ASSERT_TRUE(CopyFileA(folder_.ExePath().c_str(), folder_.Folder().File(programFile).c_str(), TRUE));
+  }
+  ColouredWindow owner(RGB(90, 90, 90), {700, 520, 900, 680});
+  std::string arguments = GetParam().arguments;
+  const bool owned = arguments.find("{owner}") != std::string::npos;
+  if (owned) arguments.replace(arguments.find("{owner}"), 7, HandleText(owner.Handle()));
+
+  Program& program = Start(arguments, programFile);
+  WindowWatch lock(program, kLockScreenWindow);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (dialog = program.Find(Visible(kSettingsDialog))) != nullptr; },
+                        kStartTimeout))
+      << "no settings dialog";
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), owned ? owner.Handle() : nullptr);
+  EXPECT_EQ(ShownWindows(program), std::vector<HWND>{dialog});
+
+  ASSERT_TRUE(ClickOn(ChildWithText(dialog, "OK")));
+  EXPECT_EQ(PumpUntilExit(program), std::optional<DWORD>(0));
+  EXPECT_FALSE(lock.Seen()) << "the lock screen was opened";
+  EXPECT_EQ(Setting("Style"), "2");
+  EXPECT_EQ(Setting("Cursor"), "0");
+  EXPECT_EQ(Setting("Setup"), "0");
+  EXPECT_EQ(folder_.Folder().Read("vantor.dat"), PasswordFileFor(kPassword));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, SettingsAloneTest,
+    ::testing::Values(SettingsAloneCase{"Configure", "/c", "murkveil.exe"},
+                      SettingsAloneCase{"WithAHandle", "/c:1234", "murkveil.exe"},
+                      SettingsAloneCase{"OwnedByTheGivenWindow", "/C:{owner}", "murkveil.exe"},
+                      SettingsAloneCase{"ScreenSaverFileWithoutArgument", "", "murkveil.scr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, SettingsAloneCancelSavesNothingAndEnds) {
+  folder_.WriteKeyFile(kTestKey + "\r\n");
+  folder_.WritePasswordFile(PasswordFileFor(kPassword));
+  folder_.Folder().Write("vantor.ini", "; mine\r\n[Murkveil]\r\nStyle = 02\r\n\r\nSetup = 0\r\n");
+  const FolderContent before = folder_.Folder().Content();
+  Program& program = Start("/c");
+  WindowWatch lock(program, kLockScreenWindow);
+  HWND dialog = program.WaitForWindow(Visible(kSettingsDialog));
+  ASSERT_NE(dialog, nullptr) << "no settings dialog";
+  ASSERT_TRUE(ClickOn(ChildWithText(dialog, "Display cursor")));
+  ASSERT_TRUE(PressKey(dialog, VK_ESCAPE));
+  EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+  EXPECT_FALSE(lock.Seen()) << "the lock screen was opened";
+  EXPECT_EQ(ChangesBetween(before, folder_.Folder().Content()), "");
+}
+
+// ---- /p HWND: the preview inside a window of another program
+
+constexpr COLORREF kHostColour = RGB(30, 160, 200);
+constexpr RECT kHostRect{600, 380, 840, 560};
+
+// Whether the screen shows what a program draws into a child of another program's window. Wine 8
+// gives such a child no X drawable, so it draws nowhere (docs/wine-notes.md); what the preview
+// draws is judged in-process there.
+bool ShowsChildWindowsOfOtherPrograms() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
+}
+
+TEST_F(CommandLineTest, PreviewIsAChildOverTheWholeWindowThatGoesWithIt) {
+  Prepare({"Style=4", "Tile=tile.png", "SysLock=1", "TaskLog=1"});
+  folder_.Folder().Write("tile.png", pictures::PngFile(37, 23, Pattern));
+  ColouredWindow host(kHostColour, kHostRect, WS_CLIPCHILDREN);
+  Program& program = Start("/p " + HandleText(host.Handle()));
+  WindowWatch ownWindow(program, Visible([](HWND) { return true; }));
+  WindowWatch lock(program, kLockScreenWindow);
+  HWND child = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        child = FindWindowExA(host.Handle(), nullptr, nullptr, nullptr);
+        DWORD pid = 0;
+        if (child) GetWindowThreadProcessId(child, &pid);
+        return child && pid == program.Pid() && IsShown(child);
+      },
+      kStartTimeout))
+      << "no visible child window of the program in the given window";
+  RECT client{};
+  GetClientRect(host.Handle(), &client);
+  MapWindowPoints(host.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_EQ(Text(RectOf(child)), Text(client));
+  if (ShowsChildWindowsOfOtherPrograms()) {
+    std::string mismatch;
+    PumpUntil(
+        [&] {
+          mismatch = FirstMismatch(ScreenShot(client), client, [&](int x, int y) {
+            return Pattern((x - client.left) % 37, (y - client.top) % 23);
+          });
+          return mismatch.empty();
+        },
+        5s);
+    EXPECT_EQ(mismatch, "") << "the tiles are not in the window";
+  }
+  // A while with the window: nothing locks, and no key is taken.
+  PumpUntil([] { return false; }, 1s);
+  EXPECT_TRUE(program.Running());
+  EXPECT_FALSE(ownWindow.Seen()) << "the preview showed a window of its own";
+  EXPECT_FALSE(lock.Seen()) << "the preview locked";
+  EXPECT_FALSE(folder_.CurrentDir().Read("tasklog.txt").has_value()) << "the preview logged tasks";
+  BOOL saverRunning = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &saverRunning, 0);
+  EXPECT_FALSE(saverRunning) << "the preview locked the system";
+
+  host.Destroy();
+  EXPECT_EQ(PumpUntilExit(program), std::optional<DWORD>(0)) << "the preview outlived its window";
+}
+
+struct NoPreviewCase {
+  const char* name;
+  const char* arguments;  // "{gone}" stands for a window that no longer exists
+  friend void PrintTo(const NoPreviewCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoPreviewTest : public CommandLineTest, public ::testing::WithParamInterface<NoPreviewCase> {};
+
+TEST_P(NoPreviewTest, EndsAtOnceWithCodeTwoAndNoWindow) {
+  Prepare({"Style=2"});
+  std::string arguments = GetParam().arguments;
+  if (arguments.find("{gone}") != std::string::npos) {
+    HWND gone = ColouredWindow(kHostColour, kHostRect).Handle();
+    arguments.replace(arguments.find("{gone}"), 6, HandleText(gone));
+  }
+  Program& program = Start(arguments);
+  WindowWatch anyWindow(program, [](HWND) { return true; });
+  EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(2));
+  EXPECT_FALSE(anyWindow.Seen()) << "a window was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, NoPreviewTest,
+                         ::testing::Values(NoPreviewCase{"NotANumber", "/p zzz"},
+                                           NoPreviewCase{"Missing", "/p"},
+                                           NoPreviewCase{"Zero", "/p 0"},
+                                           NoPreviewCase{"TooLarge", "/p 4294967296"},
+                                           NoPreviewCase{"WindowGone", "/p {gone}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a command line the program cannot follow
+
+class UnknownArgumentsTest : public CommandLineTest,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(UnknownArgumentsTest, MessageListsThemThenExitCodeTwo) {
+  Prepare(With(kQuietLock, "Setup=0"));  // a start without arguments would lock
+  std::string arguments;
+  for (const std::string& argument : GetParam()) arguments += (arguments.empty() ? "" : " ") + argument;
+  Program& program = Start(arguments);
+  WindowWatch lock(program, kLockScreenWindow);
+  WindowWatch dialog(program, Visible(kSettingsDialog));
+  HWND box = program.WaitForWindow(Visible(kMessageBox));
+  ASSERT_NE(box, nullptr) << "no message";
+  const std::string text = ChildTexts(box);
+  for (const std::string& argument : GetParam()) {
+    EXPECT_NE(text.find("    " + argument + "\n"), std::string::npos) << argument << " in:\n" << text;
+  }
+  ASSERT_TRUE(PressKey(box, VK_RETURN));
+  EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(2));
+  EXPECT_FALSE(lock.Seen()) << "the lock screen was opened";
+  EXPECT_FALSE(dialog.Seen()) << "the settings dialog was shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UnknownArgumentsTest,
+                         ::testing::Values(std::vector<std::string>{"/x"},
+                                           std::vector<std::string>{"/s", "/c"},
+                                           std::vector<std::string>{"lock", "now"}),
+                         [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+// ---- one lock at a time
+
+TEST_F(CommandLineTest, SecondStartDuringALockAddsNoLockAndTheFirstStillUnlocks) {
+  Prepare(With(kQuietLock, "Setup=0"));
+  ASSERT_NO_FATAL_FAILURE(StartLock(""));
+  for (const char* arguments : {"/s", ""}) {
+    SCOPED_TRACE(std::string("second start with \"") + arguments + "\"");
+    Program& second = Start(arguments);
+    WindowWatch lock(second, kLockScreenWindow);
+    WindowWatch dialog(second, Visible(kSettingsDialog));
+    EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_FALSE(lock.Seen()) << "a second lock screen";
+    EXPECT_FALSE(dialog.Seen()) << "the settings dialog was shown";
+  }
+  EXPECT_TRUE(IsShown(lock_));
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
+      << "the first lock screen is no longer active";
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ExpectUnlocks(login, kPassword);
+}
+
+}  // namespace
+}  // namespace mv::e2e
