@@ -191,7 +191,11 @@ WindowMatch Not(WindowMatch match) {
 
 // ---- the program
 
-Program::Program(const ProgramFolder& folder) : folder_(folder) {}
+Program::Program(const ProgramFolder& folder)
+    : Program(folder.ExePath(), folder.CurrentDir().Path()) {}
+
+Program::Program(std::string exePath, std::string currentDir)
+    : exePath_(std::move(exePath)), currentDir_(std::move(currentDir)) {}
 
 Program::~Program() {
   Kill();
@@ -211,13 +215,13 @@ bool Program::Start() {
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
-  const std::string exe = folder_.ExePath();
+  const std::string& exe = exePath_;
   std::string commandLine = "\"" + exe + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, folder_.CurrentDir().Path().c_str(), &startup, &info)) {
+                      nullptr, currentDir_.c_str(), &startup, &info)) {
     ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
     return false;
   }

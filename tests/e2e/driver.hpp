@@ -97,6 +97,8 @@ inline std::string Text(const RECT& r) {
 class Program {
  public:
   explicit Program(const ProgramFolder& folder);
+  // Another copy of the program (an installed one), started with this current directory.
+  Program(std::string exePath, std::string currentDir);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();
@@ -117,7 +119,7 @@ class Program {
   HWND WaitForWindow(const WindowMatch& match, Duration timeout = kStartTimeout) const;
 
  private:
-  const ProgramFolder& folder_;
+  std::string exePath_, currentDir_;
   HANDLE process_ = nullptr;
   HANDLE job_ = nullptr;
   DWORD pid_ = 0;
