@@ -13,6 +13,8 @@ version=$(sed -n 's/^project(Murkveil VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLi
 [ -n "$version" ] || die "no version in CMakeLists.txt's project()"
 
 if [ -z "${MURKVEIL_RELEASE_TEST_INSIDE:-}" ]; then
+  # Read before release.sh brings it in line: the committed README must already say it.
+  export MURKVEIL_README_VERSION=$(sed -n 's/^Version: //p' "$ROOT/README.md")
   "$ROOT/scripts/release.sh"
   MURKVEIL_SKIP_NATIVE=1 "$ROOT/scripts/build.sh" release_probe >/dev/null
   if [ -d "$prefix" ]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
@@ -59,7 +61,7 @@ setup="$out/murkveil-$version-setup.exe"
 mkdir -p "$work"
 
 say "the README's version and the release's files"
-holds "README.md's Version line says $version" grep -qx "Version: $version" "$ROOT/README.md"
+same "README.md's Version line" "$version" "$MURKVEIL_README_VERSION"
 holds "SHA256SUMS matches both files" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
 same "the sums' files" "murkveil-$version-setup.exe murkveil-$version-win32.zip" \
   "$(awk '{print $2}' "$out/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
@@ -110,6 +112,7 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Murkveil
 desktop_key='HKCU\Control Panel\Desktop'
 
 say "a silent install"
+holds "the installer asks for no elevation" grep -qa 'requestedExecutionLevel level="asInvoker"' "$setup"
 holds "the installer runs with /S" wine "$setup" /S
 if [ -d "$inst" ]; then pass; else fail "no $inst"; fi
 same "the installed files" "LICENSE.txt README.txt murkveil.exe murkveil.scr uninstall.exe" \
@@ -157,15 +160,20 @@ same "ScreenSaveActive after the screen-saver option" 1 "$(reg_value "$desktop_k
 same "the uninstall entry after the second install" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
 
 say "the silent uninstaller"
+# The logs the program writes to its current directory, which the shortcuts make its own folder.
+printf '12/22/2026 12:20:01 PM\r\n' >"$inst/incorrect.txt"
+printf 'tasks\r\n' >"$inst/tasklog.txt"
+kept_before=$(cd "$inst" && sha256sum incorrect.txt tasklog.txt vantor.* 2>/dev/null)
 holds "the uninstaller runs with /S" wine "$inst_w\\uninstall.exe" /S
 # It runs on from a copy of itself in the temporary folder: wait for its work to be done.
 for _ in $(seq 1 150); do
   [ -e "$inst/uninstall.exe" ] || [ -n "$(reg_value "$uninstall_key" DisplayName)" ] || break
   sleep 0.2
 done
-same "what the uninstaller leaves in the program folder" "vantor.dat vantor.ini vantor.key" \
-  "$(names "$inst" 2>/dev/null)"
-same "vantor.* after uninstalling" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
+same "what the uninstaller leaves in the program folder" \
+  "incorrect.txt tasklog.txt vantor.dat vantor.ini vantor.key" "$(names "$inst" 2>/dev/null)"
+same "vantor.* and the logs after uninstalling" "$kept_before" \
+  "$(cd "$inst" && sha256sum incorrect.txt tasklog.txt vantor.* 2>/dev/null)"
 holds "the Start-menu folder is gone" test ! -e "$menu"
 same "the uninstall entry after uninstalling" "" "$(reg_value "$uninstall_key" DisplayName)"
 same "SCRNSAVE.EXE given back" 'C:\windows\system32\other.scr' "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
