@@ -4,10 +4,10 @@
 //
 //   release_probe version FILE        the fixed version numbers and the version texts
 //   release_probe link FILE.lnk       the shortcut's target, arguments and working folder
-//   release_probe settings EXE        starts EXE in its folder, waits for the settings dialog,
-//                 [apply]             (clicks "Display cursor", prints its new state, presses Apply
-//                                     and waits until Apply is disabled again,) then leaves with
-//                                     Cancel
+//   release_probe settings EXE [BOX]  starts EXE in its folder, waits for the settings dialog,
+//                                     (clicks the check box captioned BOX, prints its new state,
+//                                     presses Apply and waits until Apply is disabled again,) then
+//                                     leaves with Cancel
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -106,7 +106,7 @@ bool Click(HWND button) {
   return SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
 }
 
-int Settings(const std::string& exe, bool apply) {
+int Settings(const std::string& exe, const std::string& box) {
   // Started in its own folder, as the Start-menu shortcut starts it.
   const auto slash = exe.find_last_of("\\/");
   mv::e2e::Program program(exe, slash == std::string::npos ? "." : exe.substr(0, slash));
@@ -117,12 +117,13 @@ int Settings(const std::string& exe, bool apply) {
 
   HWND applyButton = mv::e2e::ChildWithText(dialog, "Apply");
   HWND cancel = mv::e2e::ChildWithText(dialog, "Cancel");
-  HWND cursor = mv::e2e::ChildWithText(dialog, "Display cursor");
-  if (!applyButton || !cancel || !cursor) return Fail("the dialog lacks Apply, Cancel or a box");
-  if (apply) {
+  if (!applyButton || !cancel) return Fail("the dialog lacks Apply or Cancel");
+  if (!box.empty()) {
+    HWND check = mv::e2e::ChildWithText(dialog, box);
+    if (!check) return Fail("no box \"" + box + "\" in the dialog");
     if (IsWindowEnabled(applyButton)) return Fail("Apply enabled before any change");
-    if (!Click(cursor)) return Fail("the box did not take the click");
-    std::printf("Box=%ld\n", static_cast<long>(SendMessageA(cursor, BM_GETCHECK, 0, 0)));
+    if (!Click(check)) return Fail("the box did not take the click");
+    std::printf("Box=%ld\n", static_cast<long>(SendMessageA(check, BM_GETCHECK, 0, 0)));
     if (!mv::e2e::WaitUntil([&] { return IsWindowEnabled(applyButton) != 0; }, 5s))
       return Fail("Apply not enabled by a change");
     if (!Click(applyButton)) return Fail("Apply did not take the click");
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && command == "version") return Version(argv[2]);
   if (argc == 3 && command == "link") return Link(argv[2]);
   if ((argc == 3 || argc == 4) && command == "settings")
-    return Settings(argv[2], argc == 4 && std::string(argv[3]) == "apply");
-  std::fprintf(stderr, "usage: release_probe version FILE | link FILE.lnk | settings EXE [apply]\n");
+    return Settings(argv[2], argc == 4 ? argv[3] : "");
+  std::fprintf(stderr, "usage: release_probe version FILE | link FILE.lnk | settings EXE [BOX]\n");
   return 2;
 }

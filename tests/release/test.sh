@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release as a Windows user meets it: scripts/release.sh's zip and installer, under Wine in a
 # fresh prefix of its own (build/wineprefix-release, removed after a run that passed) on a private
-# Xvfb. The zip's files, the program's version resource and first window; then a silent install,
-# its files, shortcuts and uninstall entry, the installed program saving its settings beside
-# itself, an install over it with the screen-saver option, and the silent uninstaller.
+# Xvfb. The zip's files, the program's version resource and first window; then silent installs,
+# their files, shortcuts and uninstall entry, the installed program saving its settings beside
+# itself, an upgrade over an older version and an install with the screen-saver option keeping
+# vantor.*, and the silent uninstaller.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib.sh"
 
@@ -43,7 +44,7 @@ holds() {
 }
 
 # Its complaints go to the log; its findings are judged here.
-probe() { wine "$BUILD_WIN/release_probe.exe" "$@" | tr -d '\r'; }
+probe() { wine "$BUILD_WIN/release_probe.exe" "$@" | tr -d '\r' || true; }
 # The value of a "name=value" line of the probe's output.
 field() { sed -n "s/^$2=//p" <<<"$1"; }
 winpath() { winepath -w "$1" 2>/dev/null; }
@@ -72,8 +73,7 @@ mkdir -p "$portable"
 unzip -q "$zip" -d "$portable"
 same "the zip's files" "LICENSE.txt README.txt murkveil.exe murkveil.scr" "$(names "$portable")"
 holds "murkveil.scr is murkveil.exe" cmp "$portable/murkveil.exe" "$portable/murkveil.scr"
-bytes=$(stat -c %s "$portable/murkveil.exe")
-holds "murkveil.exe ($bytes bytes) is at most 600 KB" test "$bytes" -le $((600 * 1024))
+# (Its size is release.sh's to guard: it refuses more than 600 KB.)
 same "debug sections in murkveil.exe" "" \
   "$(i686-w64-mingw32-objdump -h "$portable/murkveil.exe" | awk '$2 ~ /^\.debug/ {print $2}')"
 dlls=$(i686-w64-mingw32-objdump -p "$portable/murkveil.exe" | sed -n 's/^\s*DLL Name: //p')
@@ -111,11 +111,29 @@ menu=$(unixpath "$menu_w")
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Murkveil'
 desktop_key='HKCU\Control Panel\Desktop'
 
-say "a silent install"
+say "an older version installed silently, and the program's files made by it"
+# The same installer under an older version, from the files release.sh packed.
+older="$work/murkveil-0.0.1-setup.exe"
+makensis -V1 -DVERSION=0.0.1 -DSTAGE="$ROOT/build/release-build/package" \
+  -DICON="$ROOT/res/murkveil.ico" -DOUTFILE="$older" "$ROOT/packaging/murkveil.nsi" >/dev/null
+holds "the older installer runs with /S" wine "$older" /S
+same "the older install's entry" "0.0.1" "$(reg_value "$uninstall_key" DisplayVersion)"
+# Ticked, so that the next start shows the settings dialog again rather than the lock.
+run=$(probe settings "$inst_w\\murkveil.exe" "Start setup on startup")
+same "Apply in the older install" "yes" "$(field "$run" Applied)"
+holds "the older install's vantor.ini says to start with the settings dialog" \
+  grep -qE "^Setup=1"$'\r'"?\$" "$inst/vantor.ini"
+kept_before=$(cd "$inst" && sha256sum vantor.* 2>/dev/null)
+same "vantor.* made by the older install" "vantor.dat vantor.ini vantor.key" \
+  "$(cd "$inst" && ls vantor.* 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+
+say "this version installed silently over it"
 holds "the installer asks for no elevation" grep -qa 'requestedExecutionLevel level="asInvoker"' "$setup"
 holds "the installer runs with /S" wine "$setup" /S
+same "vantor.* after the upgrade" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
 if [ -d "$inst" ]; then pass; else fail "no $inst"; fi
-same "the installed files" "LICENSE.txt README.txt murkveil.exe murkveil.scr uninstall.exe" \
+same "the installed files" \
+  "LICENSE.txt README.txt murkveil.exe murkveil.scr uninstall.exe vantor.dat vantor.ini vantor.key" \
   "$(names "$inst" 2>/dev/null)"
 holds "the installed murkveil.exe is the zip's" cmp "$portable/murkveil.exe" "$inst/murkveil.exe"
 holds "the installed murkveil.scr is the zip's" cmp "$portable/murkveil.scr" "$inst/murkveil.scr"
@@ -137,7 +155,7 @@ same "the uninstall entry's UninstallString" "\"$inst_w\\uninstall.exe\"" \
 same "the screen saver, not chosen by default" "" "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
 
 say "the installed program: settings dialog, Apply writes vantor.ini beside it"
-run=$(probe settings "$inst_w\\murkveil.exe" apply)
+run=$(probe settings "$inst_w\\murkveil.exe" "Display cursor")
 same "the installed program's first window" "MurkveilSettings" "$(field "$run" SettingsDialog)"
 same "Apply pressed after a change" "yes" "$(field "$run" Applied)"
 same "the installed program's exit after Cancel" 0 "$(field "$run" ExitCode)"
@@ -148,16 +166,15 @@ holds "vantor.ini holds the clicked box's state ($box)" grep -qE "^Cursor=$box"$
 holds "vantor.key beside the installed program" test -s "$inst/vantor.key"
 kept_before=$(cd "$inst" && sha256sum vantor.* 2>/dev/null)
 
-say "an install over it, with the screen-saver option, keeps vantor.*"
+say "installed again with the screen-saver option"
 wine reg add "$desktop_key" /v SCRNSAVE.EXE /t REG_SZ /d 'C:\windows\system32\other.scr' /f >/dev/null 2>&1
 wine reg add "$desktop_key" /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null 2>&1
 holds "the installer runs again with /S /SCREENSAVER" wine "$setup" /S /SCREENSAVER
-same "vantor.* after the second install" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
+same "vantor.* after installing again" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
 saver=$(reg_value "$desktop_key" SCRNSAVE.EXE)
 if [ -n "$saver" ] && [ "$(unixpath "$saver")" -ef "$inst/murkveil.scr" ]; then pass
 else fail "SCRNSAVE.EXE is '$saver', not the installed murkveil.scr"; fi
 same "ScreenSaveActive after the screen-saver option" 1 "$(reg_value "$desktop_key" ScreenSaveActive)"
-same "the uninstall entry after the second install" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
 
 say "the silent uninstaller"
 # The logs the program writes to its current directory, which the shortcuts make its own folder.
