@@ -26,12 +26,12 @@ exe="$build/murkveil.exe"
 bytes=$(stat -c %s "$exe")
 [ "$bytes" -le "$max_bytes" ] || die "murkveil.exe is $bytes bytes, more than $max_bytes"
 
-# Windows' own editors expect CR LF.
 stage="$build/package"
 rm -rf "$stage"
 mkdir -p "$stage" "$out"
 cp "$exe" "$stage/murkveil.exe"
 cp "$exe" "$stage/murkveil.scr"
+# Windows' own editors expect CR LF.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$ROOT/packaging/README.txt" >"$stage/README.txt"
 sed -e 's/$/\r/' "$ROOT/LICENSE" >"$stage/LICENSE.txt"
 

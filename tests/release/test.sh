@@ -22,7 +22,8 @@ if [ -z "${MURKVEIL_RELEASE_TEST_INSIDE:-}" ]; then
   rm -rf "$prefix" "$work"
   say "release test: a fresh Wine prefix in $prefix"
   rc=0
-  MURKVEIL_WINEPREFIX="$prefix" MURKVEIL_RELEASE_TEST_INSIDE=1 "$ROOT/scripts/with-wine.sh" "$0" || rc=$?
+  MURKVEIL_WINEPREFIX="$prefix" MURKVEIL_RELEASE_TEST_INSIDE=1 "$ROOT/scripts/with-wine.sh" "$0" \
+    || rc=$?
   if [ "$rc" = 0 ]; then rm -rf "$prefix" "$work"; else say "left for a look: $prefix, $work"; fi
   exit "$rc"
 fi
@@ -55,6 +56,10 @@ reg_value() {
 }
 # The names in a folder, one line, sorted.
 names() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' ' | sed 's/ $//'); }
+# The SHA-256 of the installed program's files that match these patterns (given quoted).
+sums() { (cd "$inst" && sha256sum $* 2>/dev/null); }
+# Whether the installed program's vantor.ini has this "key=value" line.
+ini_has() { grep -qE "^$1"$'\r'"?\$" "$inst/vantor.ini"; }
 
 out="$ROOT/build/release"
 zip="$out/murkveil-$version-win32.zip"
@@ -80,7 +85,8 @@ dlls=$(i686-w64-mingw32-objdump -p "$portable/murkveil.exe" | sed -n 's/^\s*DLL 
 holds "murkveil.exe imports system DLLs" test -n "$dlls"
 same "DLLs that are not the system's (libgcc, libstdc++, winpthread)" "" \
   "$(grep -i '^lib' <<<"$dlls" || true)"
-same "README.txt's first line" "Murkveil $version" "$(head -n 1 "$portable/README.txt" | tr -d '\r')"
+same "README.txt's first line" "Murkveil $version, a screen locker for Windows" \
+  "$(head -n 1 "$portable/README.txt" | tr -d '\r')"
 same "README.txt's lines without CR LF" 0 "$(grep -vc $'\r$' "$portable/README.txt" || true)"
 holds "LICENSE.txt is the MIT licence of the Murkveil developers" \
   grep -q "^Copyright (c) [0-9]* the Murkveil developers" "$portable/LICENSE.txt"
@@ -121,19 +127,19 @@ same "the older install's entry" "0.0.1" "$(reg_value "$uninstall_key" DisplayVe
 # Ticked, so that the next start shows the settings dialog again rather than the lock.
 run=$(probe settings "$inst_w\\murkveil.exe" "Start setup on startup")
 same "Apply in the older install" "yes" "$(field "$run" Applied)"
-holds "the older install's vantor.ini says to start with the settings dialog" \
-  grep -qE "^Setup=1"$'\r'"?\$" "$inst/vantor.ini"
-kept_before=$(cd "$inst" && sha256sum vantor.* 2>/dev/null)
+holds "the older install's vantor.ini says to start with the settings dialog" ini_has Setup=1
+kept_before=$(sums 'vantor.*')
 same "vantor.* made by the older install" "vantor.dat vantor.ini vantor.key" \
   "$(cd "$inst" && ls vantor.* 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 
 say "this version installed silently over it"
-holds "the installer asks for no elevation" grep -qa 'requestedExecutionLevel level="asInvoker"' "$setup"
+holds "the installer asks for no elevation" \
+  grep -qa 'requestedExecutionLevel level="asInvoker"' "$setup"
 holds "the installer runs with /S" wine "$setup" /S
-same "vantor.* after the upgrade" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
+same "vantor.* after the upgrade" "$kept_before" "$(sums 'vantor.*')"
 if [ -d "$inst" ]; then pass; else fail "no $inst"; fi
-same "the installed files" \
-  "LICENSE.txt README.txt murkveil.exe murkveil.scr uninstall.exe vantor.dat vantor.ini vantor.key" \
+same "the installed files" "LICENSE.txt README.txt murkveil.exe murkveil.scr uninstall.exe \
+vantor.dat vantor.ini vantor.key" \
   "$(names "$inst" 2>/dev/null)"
 holds "the installed murkveil.exe is the zip's" cmp "$portable/murkveil.exe" "$inst/murkveil.exe"
 holds "the installed murkveil.scr is the zip's" cmp "$portable/murkveil.scr" "$inst/murkveil.scr"
@@ -148,8 +154,10 @@ for shortcut in "Murkveil.lnk|" "Lock now.lnk|/s"; do
     "$(field "$link" WorkingDirectory | tr A-Z a-z)"
 done
 same "the uninstall entry's DisplayName" "Murkveil" "$(reg_value "$uninstall_key" DisplayName)"
-same "the uninstall entry's DisplayVersion" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
-same "the uninstall entry's InstallLocation" "$inst_w" "$(reg_value "$uninstall_key" InstallLocation)"
+same "the uninstall entry's DisplayVersion" "$version" \
+  "$(reg_value "$uninstall_key" DisplayVersion)"
+same "the uninstall entry's InstallLocation" "$inst_w" \
+  "$(reg_value "$uninstall_key" InstallLocation)"
 same "the uninstall entry's UninstallString" "\"$inst_w\\uninstall.exe\"" \
   "$(reg_value "$uninstall_key" UninstallString)"
 same "the screen saver, not chosen by default" "" "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
@@ -162,25 +170,28 @@ same "the installed program's exit after Cancel" 0 "$(field "$run" ExitCode)"
 holds "vantor.ini beside the installed program has the settings" \
   grep -q '^\[Murkveil\]' "$inst/vantor.ini"
 box=$(field "$run" Box)
-holds "vantor.ini holds the clicked box's state ($box)" grep -qE "^Cursor=$box"$'\r'"?\$" "$inst/vantor.ini"
+holds "vantor.ini holds the clicked box's state ($box)" ini_has "Cursor=$box"
 holds "vantor.key beside the installed program" test -s "$inst/vantor.key"
-kept_before=$(cd "$inst" && sha256sum vantor.* 2>/dev/null)
+kept_before=$(sums 'vantor.*')
 
 say "installed again with the screen-saver option"
-wine reg add "$desktop_key" /v SCRNSAVE.EXE /t REG_SZ /d 'C:\windows\system32\other.scr' /f >/dev/null 2>&1
+# The user's own screen saver, which the uninstaller must give back.
+other='C:\windows\system32\other.scr'
+wine reg add "$desktop_key" /v SCRNSAVE.EXE /t REG_SZ /d "$other" /f >/dev/null 2>&1
 wine reg add "$desktop_key" /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null 2>&1
 holds "the installer runs again with /S /SCREENSAVER" wine "$setup" /S /SCREENSAVER
-same "vantor.* after installing again" "$kept_before" "$(cd "$inst" && sha256sum vantor.* 2>/dev/null)"
+same "vantor.* after installing again" "$kept_before" "$(sums 'vantor.*')"
 saver=$(reg_value "$desktop_key" SCRNSAVE.EXE)
 if [ -n "$saver" ] && [ "$(unixpath "$saver")" -ef "$inst/murkveil.scr" ]; then pass
 else fail "SCRNSAVE.EXE is '$saver', not the installed murkveil.scr"; fi
-same "ScreenSaveActive after the screen-saver option" 1 "$(reg_value "$desktop_key" ScreenSaveActive)"
+same "ScreenSaveActive after the screen-saver option" 1 \
+  "$(reg_value "$desktop_key" ScreenSaveActive)"
 
 say "the silent uninstaller"
 # The logs the program writes to its current directory, which the shortcuts make its own folder.
 printf '12/22/2026 12:20:01 PM\r\n' >"$inst/incorrect.txt"
 printf 'tasks\r\n' >"$inst/tasklog.txt"
-kept_before=$(cd "$inst" && sha256sum incorrect.txt tasklog.txt vantor.* 2>/dev/null)
+kept_before=$(sums incorrect.txt tasklog.txt 'vantor.*')
 holds "the uninstaller runs with /S" wine "$inst_w\\uninstall.exe" /S
 # It runs on from a copy of itself in the temporary folder: wait for its work to be done.
 for _ in $(seq 1 150); do
@@ -190,10 +201,10 @@ done
 same "what the uninstaller leaves in the program folder" \
   "incorrect.txt tasklog.txt vantor.dat vantor.ini vantor.key" "$(names "$inst" 2>/dev/null)"
 same "vantor.* and the logs after uninstalling" "$kept_before" \
-  "$(cd "$inst" && sha256sum incorrect.txt tasklog.txt vantor.* 2>/dev/null)"
+  "$(sums incorrect.txt tasklog.txt 'vantor.*')"
 holds "the Start-menu folder is gone" test ! -e "$menu"
 same "the uninstall entry after uninstalling" "" "$(reg_value "$uninstall_key" DisplayName)"
-same "SCRNSAVE.EXE given back" 'C:\windows\system32\other.scr' "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
+same "SCRNSAVE.EXE given back" "$other" "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
 same "ScreenSaveActive given back" 0 "$(reg_value "$desktop_key" ScreenSaveActive)"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
