@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, runs the portable core natively under
 # AddressSanitizer and UBSan, runs the core, in-process and end-to-end tests under Wine on a
-# private Xvfb, and fuzzes the parsers for a short bounded time.
+# private Xvfb, fuzzes the parsers for a short bounded time, and last builds the release and
+# checks it under Wine (tests/release/test.sh).
 # MURKVEIL_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -29,6 +30,9 @@ for fuzzer in "$BUILD_NATIVE"/fuzz_*; do
     failed+=("$name")
   fi
 done
+
+say "the release under Wine, in a fresh prefix"
+"$ROOT/tests/release/test.sh" || failed+=(release)
 
 if [ ${#failed[@]} -gt 0 ]; then
   say "FAILED: ${failed[*]}"
