@@ -156,8 +156,7 @@ int Run(const CommandLine& commandLine) {
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
-  Main().Open();
-  if (!Main().IsOpen()) {
+  if (!Main().Open()) {
     ShowError("The settings dialog could not be opened.");
     return kWindowFailure;
   }

@@ -38,14 +38,15 @@ Window::~Window() {
   }
 }
 
-void Window::Open() {
-  if (hwnd_) return;
+bool Window::Open() {
+  if (hwnd_) return true;
   const WindowParams p = Params();
   RegisterOnce(p, Proc);
   CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
                   p.owner, nullptr, GetModuleHandleA(nullptr), this);
-  if (!hwnd_) return;
+  if (!hwnd_) return false;
   OnOpen();
+  return true;
 }
 
 void Window::Show() {

@@ -31,7 +31,8 @@ class Window {
   HWND Handle() const { return hwnd_; }
 
   // Creates the system window, hidden, and runs the opening handler. Nothing when already open.
-  void Open();
+  // False when the system window could not be created (not when the opening closed it again).
+  bool Open();
   // Opens when needed, then makes the window visible and active.
   void Show();
   // Keeps the window open but invisible.
