@@ -17,13 +17,20 @@ struct Argument {
   std::string_view name;  // lower case
   Mode mode;
   Handle handle;
+  std::size_t numbers = 0;  // decimal numbers that must follow, each an argument of its own
 };
+
+// The process, the event and the system state that the guardian and the locks it brings back
+// pass on to each other.
+constexpr std::size_t kGuardNumbers = 3;
 
 // Every argument the program knows, one row each.
 constexpr Argument kArguments[] = {
     {"s", Mode::Lock, Handle::None},
     {"c", Mode::Configure, Handle::Optional},
     {"p", Mode::Preview, Handle::Required},
+    {"guard", Mode::Guard, Handle::None, kGuardNumbers},
+    {"relock", Mode::Relock, Handle::None, kGuardNumbers},
 };
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -94,6 +101,7 @@ CommandLine ParseCommandLine(std::string_view text, std::string_view programFile
   const auto invalid = [&line] {
     line.mode = Mode::Invalid;
     line.window.reset();
+    line.numbers.clear();
     return line;
   };
 
@@ -106,6 +114,17 @@ CommandLine ParseCommandLine(std::string_view text, std::string_view programFile
   line.mode = argument->mode;
 
   std::size_t used = 1;
+  if (argument->numbers > 0) {
+    if (colon != std::string_view::npos || arguments.size() != 1 + argument->numbers) {
+      return invalid();
+    }
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+      const auto number = ParseHandle(arguments[i]);
+      if (!number) return invalid();
+      line.numbers.push_back(*number);
+    }
+    return line;
+  }
   std::optional<std::string_view> handleText;
   if (colon != std::string_view::npos) {
     handleText = body.substr(colon + 1);

@@ -14,6 +14,8 @@ enum class Mode {
   Lock,       // /s: straight to the lock screen
   Configure,  // /c, /c:HWND: the settings dialog alone
   Preview,    // /p HWND: the style drawn inside that window
+  Guard,      // the program's own: the guardian of a lock (its process, event, system state)
+  Relock,     // the program's own: a lock brought back by its guardian (the guardian, event, state)
   Invalid,    // anything else
 };
 
@@ -22,6 +24,8 @@ struct CommandLine {
   // The handle given with /c or /p. For /p it is nullopt when it was missing or not a decimal
   // number of 32 bits; for /c such a handle makes the line invalid.
   std::optional<std::uint32_t> window;
+  // The decimal numbers that follow the guardian's own arguments.
+  std::vector<std::uint32_t> numbers;
   // Every argument as it was given, quotes removed: what the message about an invalid line lists.
   std::vector<std::string> arguments;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/guardian.hpp"
 #include "app/single_instance.hpp"
 #include "lock/preview_window.hpp"
 #include "store/paths.hpp"
@@ -48,14 +49,26 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   }
   // One lock at a time per program folder: while another run is locked, this one ends instead.
   void ShowLockScreen() override {
-    if (!lock_.Take(store::ProgramFolder())) {
+    // A lock brought back after a kill goes up whatever: it replaces one that is gone.
+    if (!lock_.Take(store::ProgramFolder()) && !broughtBack_) {
       MainWindow().Close();
       return;
     }
+    // Before the lock switches anything: what the guardian keeps for the end.
+    const winapi::SystemState state = winapi::RememberSystemState();
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().Show();
     if (!Screen().IsOpen()) Fail("The lock screen could not be opened.");
+    guard_.Start(state);
   }
+  void ReleaseGuardian() override { guard_.Release(); }
+  // This run was started by a guardian, in place of a lock that was killed.
+  void BroughtBack(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+    broughtBack_ = true;
+    winapi::AdoptSystemState(state);
+    guard_.Join(guardianPid, endedEvent, state);
+  }
+  bool WasBroughtBack() const { return broughtBack_; }
   // A window the program cannot do without did not open: the user is told, never left guessing.
   void Fail(const char* text) {
     ShowError(text);
@@ -77,6 +90,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     screen_.reset();
     main_.reset();
     lock_.Release();
+    broughtBack_ = false;
   }
 
  private:
@@ -85,6 +99,8 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   std::unique_ptr<lock::Login> login_;
   Ender ender_;
   SingleLock lock_;
+  GuardLink guard_;
+  bool broughtBack_ = false;
 };
 
 Program& TheProgram() {
@@ -128,6 +144,7 @@ int RunPreview(HWND parent) {
 settings::MainWindow::StartMode StartModeOf(Mode mode) {
   switch (mode) {
     case Mode::Lock:
+    case Mode::Relock:
       return settings::MainWindow::StartMode::Lock;
     case Mode::Configure:
       return settings::MainWindow::StartMode::SettingsOnly;
@@ -146,12 +163,21 @@ int Run(const CommandLine& commandLine) {
       return kCannotStart;
     case Mode::Preview:
       return RunPreview(WindowOf(commandLine.window));
+    case Mode::Guard:
+      return RunGuardian(commandLine.numbers[0], commandLine.numbers[1],
+                         winapi::SystemState::Unpack(commandLine.numbers[2]));
+    case Mode::Relock:
+      TheProgram().BroughtBack(commandLine.numbers[0], commandLine.numbers[1],
+                               winapi::SystemState::Unpack(commandLine.numbers[2]));
+      break;
     default:
       break;
   }
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
-    ShowError(key.message);
+    // Brought back by a guardian, the run says nothing: the guardian counts the failed start
+    // and, at the second, hands over to Windows' own lock.
+    if (!TheProgram().WasBroughtBack()) ShowError(key.message);
     return kCannotStart;
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),

@@ -12,6 +12,8 @@ class LockFlow {
   virtual Login& Dialog() = 0;
   // Closes the settings dialog, which may still be open, hidden.
   virtual void CloseSettings() = 0;
+  // The right password: the lock ends for good, and nothing brings it back.
+  virtual void ReleaseGuardian() = 0;
   // Ends the program at once, running no further handler.
   virtual void EndProgram(int exitCode) = 0;
 

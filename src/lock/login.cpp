@@ -105,6 +105,7 @@ void Login::cmdOK_Click() {
 }
 
 void Login::Unlock() {
+  flow_.ReleaseGuardian();
   flow_.CloseSettings();
   flow_.Screen().Close();
   Close();  // refused, which does not matter: the program ends two steps later

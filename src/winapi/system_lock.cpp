@@ -16,30 +16,39 @@ bool g_lockOn = false;
 
 // The accessibility shortcuts (Shift five times, holding the right Shift, holding Num Lock) open
 // dialogs of the system that can stand above the lock. Their hotkeys are switched off while
-// locked; what was there before comes back exactly, once.
+// locked and come back, once, as they were before the first lock of the run; nothing else of
+// these settings is touched.
 template <class Settings>
 struct Hotkey {
   UINT get, set;
   DWORD active;
-  std::optional<Settings> saved;
+  std::optional<bool> wasActive;  // before the first lock, remembered or handed over
 
-  void SwitchOff() {
-    if (saved) return;
+  std::optional<Settings> Current() const {
     Settings current{};
     current.cbSize = sizeof current;
-    if (!g_api->systemParametersInfo(get, sizeof current, &current, 0)) return;
-    saved = current;
-    if (!(current.dwFlags & active)) return;
-    current.dwFlags &= ~active;
-    g_api->systemParametersInfo(set, sizeof current, &current, 0);
+    if (!g_api->systemParametersInfo(get, sizeof current, &current, 0)) return std::nullopt;
+    return current;
+  }
+  void Remember() {
+    if (wasActive) return;
+    if (const auto current = Current()) wasActive = (current->dwFlags & active) != 0;
+  }
+  void SwitchOff() {
+    Remember();
+    auto current = Current();
+    if (!current || !(current->dwFlags & active)) return;
+    current->dwFlags &= ~active;
+    g_api->systemParametersInfo(set, sizeof *current, &*current, 0);
   }
   void Restore() {
-    if (!saved) return;
-    Settings original = *saved;
-    saved.reset();
-    if (original.dwFlags & active) {
-      g_api->systemParametersInfo(set, sizeof original, &original, 0);
-    }
+    if (!wasActive) return;
+    const bool on = *wasActive;
+    wasActive.reset();
+    auto current = Current();
+    if (!on || !current || (current->dwFlags & active)) return;
+    current->dwFlags |= active;
+    g_api->systemParametersInfo(set, sizeof *current, &*current, 0);
   }
 };
 
@@ -84,6 +93,36 @@ void EnableTaskbar(bool Enabled) {
   if (HWND taskbar = g_api->findWindow("Shell_traywnd", "")) {
     g_api->enableWindow(taskbar, Enabled ? TRUE : FALSE);
   }
+}
+
+SystemState RememberSystemState() {
+  g_stickyKeys.Remember();
+  g_filterKeys.Remember();
+  g_toggleKeys.Remember();
+  return {g_stickyKeys.wasActive.value_or(false), g_filterKeys.wasActive.value_or(false),
+          g_toggleKeys.wasActive.value_or(false)};
+}
+
+void AdoptSystemState(const SystemState& state) {
+  g_stickyKeys.wasActive = state.stickyHotkey;
+  g_filterKeys.wasActive = state.filterHotkey;
+  g_toggleKeys.wasActive = state.toggleHotkey;
+}
+
+std::uint32_t SystemState::Pack() const {
+  return (stickyHotkey ? 1u : 0u) | (filterHotkey ? 2u : 0u) | (toggleHotkey ? 4u : 0u);
+}
+
+SystemState SystemState::Unpack(std::uint32_t packed) {
+  return {(packed & 1u) != 0, (packed & 2u) != 0, (packed & 4u) != 0};
+}
+
+void ResetSystemLockForTesting() {
+  StopKeyboardBlock();
+  g_lockOn = false;
+  g_stickyKeys.wasActive.reset();
+  g_filterKeys.wasActive.reset();
+  g_toggleKeys.wasActive.reset();
 }
 
 void InstallFatalErrorGuard() {

@@ -2,14 +2,28 @@
 // Blocking the system's key combinations and the taskbar while the screen is locked.
 #include <windows.h>
 
+#include <cstdint>
+
 namespace mv::winapi {
 
 // Sets (false) or clears (true) the system's screen-saver-running flag. Since that flag blocks no
-// key on today's systems, false also starts the keyboard block (keyboard_block.hpp) and true ends
-// it.
+// key on today's systems, false also starts the keyboard block (keyboard_block.hpp) and switches
+// the accessibility hotkeys off; true ends the block and gives the hotkeys back as they were.
 void SetSystemKeys(bool Enabled);
 // Enables or disables the taskbar window, when there is one.
 void EnableTaskbar(bool Enabled);
+
+// What the system lock changes and gives back that a lock brought back after a kill cannot read
+// any more (it would find the locked state): the accessibility hotkeys before the first lock.
+struct SystemState {
+  bool stickyHotkey = false, filterHotkey = false, toggleHotkey = false;
+  std::uint32_t Pack() const;
+  static SystemState Unpack(std::uint32_t packed);
+};
+// Reads the state before the lock switches anything, once per run; later calls return the same.
+SystemState RememberSystemState();
+// Takes the state a guardian kept from the first lock, in place of reading it.
+void AdoptSystemState(const SystemState& state);
 
 // Whatever kills the program unexpectedly (an unhandled exception, std::terminate, abort) lifts
 // the system lock first, so the machine is never left crippled. Installed once at start.
@@ -22,5 +36,7 @@ struct SystemLockApi {
   BOOL(WINAPI* enableWindow)(HWND window, BOOL enable);
 };
 void SetSystemLockApiForTesting(const SystemLockApi* api);
+// Forgets everything, as a new process would.
+void ResetSystemLockForTesting();
 
 }  // namespace mv::winapi

@@ -1,5 +1,7 @@
 #include "driver.hpp"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +116,23 @@ ProgramFolder::ProgramFolder() : folder_("mvp"), currentDir_("mvc") {
   }
 }
 
+ProgramFolder::~ProgramFolder() {
+  // Round after round: a guardian still alive brings back the lock ended in the round before.
+  WaitUntil(
+      [&] {
+        const std::vector<DWORD> running = ProcessesIn(folder_);
+        for (DWORD pid : running) {
+          if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+            TerminateProcess(process, 0xDEAD);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+          }
+        }
+        return running.empty();
+      },
+      10s);
+}
+
 std::string ProgramFolder::ExePath() const { return folder_.File("murkveil.exe"); }
 
 void ProgramFolder::WriteSettings(const std::vector<std::string>& lines) const {
@@ -192,6 +211,12 @@ WindowMatch Not(WindowMatch match) {
 
 // ---- processes
 
+void ChildProcess::Detach() {
+  if (process_) CloseHandle(process_);
+  process_ = nullptr;
+  pid_ = 0;
+}
+
 ChildProcess::~ChildProcess() {
   Kill();
   if (process_) CloseHandle(process_);
@@ -226,6 +251,51 @@ bool ChildProcess::Start(const std::string& exe, const std::string& arguments,
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   return true;
+}
+
+bool ChildProcess::Attach(DWORD pid) {
+  if (process_) return false;
+  process_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
+                         FALSE, pid);
+  pid_ = process_ ? pid : 0;
+  return process_ != nullptr;
+}
+
+std::vector<DWORD> ProcessesIn(const TempFolder& folder) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string prefix = lower(folder.Path() + "\\");
+  std::vector<DWORD> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    if (QueryFullProcessImageNameA(process, 0, path, &size) &&
+        lower(std::string(path, size)).starts_with(prefix)) {
+      found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+DWORD LockScreenProcess(const TempFolder& folder) {
+  for (DWORD pid : ProcessesIn(folder)) {
+    ChildProcess process;
+    if (!process.Attach(pid)) continue;
+    const bool locks = process.Find(Visible(kLockScreenWindow)) != nullptr;
+    process.Detach();
+    if (locks) return pid;
+  }
+  return 0;
 }
 
 bool ChildProcess::Running() const {

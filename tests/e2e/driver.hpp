@@ -40,6 +40,10 @@ using testfiles::TempFolder;
 class ProgramFolder {
  public:
   ProgramFolder();
+  // Ends every process of the program still running from the folder, guardians included.
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
 
   const TempFolder& Folder() const { return folder_; }
   const TempFolder& CurrentDir() const { return currentDir_; }
@@ -103,6 +107,10 @@ class ChildProcess {
 
   // Starts the program file with the command line's arguments in this current directory.
   bool Start(const std::string& exe, const std::string& arguments, const std::string& currentDir);
+  // Follows a process that something else started.
+  bool Attach(DWORD pid);
+  // Lets go of the process without ending it.
+  void Detach();
   DWORD Pid() const { return pid_; }
   bool Running() const;
   // The exit code, or nullopt when the program is still running at the deadline.
@@ -138,6 +146,11 @@ class Program : public ChildProcess {
  private:
   const ProgramFolder& folder_;
 };
+
+// The processes running a program file of this folder (the program, its guardian, a lock that
+// came back), and the one among them that shows the lock screen now (0 when none does).
+std::vector<DWORD> ProcessesIn(const TempFolder& folder);
+DWORD LockScreenProcess(const TempFolder& folder);
 
 // The attacker program built with the tests (attacker.cpp): another program on the desktop.
 class Attacker : public ChildProcess {

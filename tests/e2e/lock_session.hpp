@@ -103,7 +103,7 @@ class LockSession : public ::testing::Test {
       ADD_FAILURE() << "the lock screen could not be brought forward";
       return nullptr;
     }
-    HWND login = program_->WaitForWindow(Visible(kLoginWindow), 5s);
+    HWND login = Owner().WaitForWindow(Visible(kLoginWindow), 5s);
     if (!login) ADD_FAILURE() << "no unlock dialog after a key on the lock screen";
     return login;
   }
@@ -134,16 +134,37 @@ class LockSession : public ::testing::Test {
     EXPECT_TRUE(folder_.CurrentDir().Read("incorrect.txt")->ends_with("\r\n"));
     EXPECT_TRUE(WaitUntil([&] { return CaptionOf(login) == kFailureCaption; }, 5s))
         << CaptionOf(login);
-    EXPECT_TRUE(program_->Running());
+    EXPECT_TRUE(Owner().Running());
   }
 
-  // The right password: the program ends with code 0 and leaves no window.
+  // The right password: the program ends with code 0 and leaves no window and no process (its
+  // guardian goes too).
   void ExpectUnlocks(HWND login, const std::string& text) {
     const std::size_t before = FailedAttempts().size();
     ASSERT_TRUE(Attempt(login, text));
-    EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0)) << "not unlocked";
-    EXPECT_EQ(program_->Windows(), std::vector<HWND>{});
+    EXPECT_EQ(Owner().WaitForExit(), std::optional<DWORD>(0)) << "not unlocked";
+    EXPECT_EQ(Owner().Windows(), std::vector<HWND>{});
     EXPECT_EQ(FailedAttempts().size(), before) << "the right password was logged";
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).empty(); }, 5s))
+        << ProcessesIn(folder_.Folder()).size() << " processes of the program stay behind";
+  }
+
+  // The process that shows the lock screen now: the first run, or a lock brought back.
+  ChildProcess& Owner() { return broughtBack_ ? *broughtBack_ : *program_; }
+
+  // Waits for a lock screen of a process other than the one that showed it last, and follows it.
+  bool FollowLock(Duration timeout) {
+    const DWORD last = Owner().Pid();
+    DWORD pid = 0;
+    if (!WaitUntil([&] { return (pid = LockScreenProcess(folder_.Folder())) != 0 && pid != last; },
+                   timeout)) {
+      return false;
+    }
+    auto next = std::make_unique<ChildProcess>();
+    if (!next->Attach(pid)) return false;
+    lock_ = next->Find(Visible(kLockScreenWindow));
+    broughtBack_ = std::move(next);
+    return lock_ != nullptr;
   }
 
   static HWND PasswordBox(HWND login) { return FindWindowExA(login, nullptr, "Edit", nullptr); }
@@ -160,6 +181,7 @@ class LockSession : public ::testing::Test {
 
   ProgramFolder folder_;
   std::unique_ptr<Program> program_;
+  std::unique_ptr<ChildProcess> broughtBack_;
   HWND lock_ = nullptr;
 };
 

@@ -3,6 +3,8 @@
 // keys faster than the dialogs. Each is refused, and then the user unlocks as always.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -64,7 +66,7 @@ class TamperTest : public SystemLockSession {
   void ExpectCovered(const std::string& after) {
     EXPECT_TRUE(WaitUntil([] { return PixelsOf(kBehind) == 0; }, 5s))
         << PixelsOf(kBehind) << " pixels of the window behind show after " << after;
-    EXPECT_TRUE(program_->Running()) << "the program ended after " << after;
+    EXPECT_TRUE(Owner().Running()) << "the program ended after " << after;
   }
 
   HWND Settings() const { return program_->Find(kSettingsDialog); }
@@ -75,7 +77,7 @@ class TamperTest : public SystemLockSession {
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
         << "the lock screen did not take the foreground back";
     EXPECT_TRUE(PressKeysFast({'Q'}, 1, 0ms));
-    HWND login = program_->WaitForWindow(Visible(kLoginWindow), 5s);
+    HWND login = Owner().WaitForWindow(Visible(kLoginWindow), 5s);
     EXPECT_NE(login, nullptr) << "a key on the lock screen brought no dialog";
     if (!login) return nullptr;
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == login; }, 5s));
@@ -276,6 +278,105 @@ TEST_F(TamperTest, KeysAlwaysReachTheLockAfterFastCancels) {
   }
   // The dialog is hidden: the lock screen, not the dialog, must take the next key.
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// ---- kills: the guardian brings the lock back
+
+void KillProcess(DWORD pid) {
+  ChildProcess process;
+  if (process.Attach(pid)) process.Kill();
+}
+
+// The other process of the program beside the lock's: its guardian.
+DWORD GuardianOf(const TempFolder& folder, DWORD lock) {
+  for (DWORD pid : ProcessesIn(folder)) {
+    if (pid != lock) return pid;
+  }
+  return 0;
+}
+
+class KillTest : public TamperTest {
+ protected:
+  bool Guarded() {
+    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 2; }, 5s);
+  }
+  // Ends the lock's process as a task manager would, and waits for the lock to come back.
+  void KillTheLock(const std::string& how) {
+    const auto killed = std::chrono::steady_clock::now();
+    if (how == "crash") {
+      // A fault in the lock's process: a thread of it that jumps to nowhere.
+      HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Owner().Pid());
+      ASSERT_NE(process, nullptr);
+      HANDLE thread = CreateRemoteThread(
+          process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10), nullptr, 0, nullptr);
+      EXPECT_NE(thread, nullptr);
+      if (thread) CloseHandle(thread);
+      CloseHandle(process);
+    } else {
+      Owner().Kill();
+    }
+    ASSERT_TRUE(FollowLock(kLockBack)) << "no lock came back after the " << how;
+    ASSERT_TRUE(WaitUntil([] { return PixelsOf(kBehind) == 0; }, kLockBack)) << "not covered";
+    const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - killed);
+    EXPECT_LE(back, kLockBack);
+    std::printf("the screen was covered again %lld ms after the %s\n",
+                static_cast<long long>(back.count()), how.c_str());
+    EXPECT_FALSE(HappensWithin([] { return PixelsOf(kBehind) > 0; }, 1500ms))
+        << "the screen showed through after the lock came back";
+  }
+
+  static constexpr Duration kLockBack = 3s;
+};
+
+TEST_F(KillTest, KilledLockComesBackAndTheRightPasswordEndsEverything) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded()) << "no guardian beside the lock";
+  ASSERT_NO_FATAL_FAILURE(KillTheLock("kill"));
+  EXPECT_FALSE(IsWindowEnabled(Tray())) << "the lock that came back left the taskbar enabled";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+TEST_F(KillTest, CrashedLockComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  ASSERT_NO_FATAL_FAILURE(KillTheLock("crash"));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(Guarded());
+    ASSERT_NO_FATAL_FAILURE(KillTheLock("kill"));
+    ASSERT_TRUE(Guarded()) << "the lock that came back has no guardian";
+    const DWORD guardian = GuardianOf(folder_.Folder(), Owner().Pid());
+    KillProcess(guardian);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const DWORD next = GuardianOf(folder_.Folder(), Owner().Pid());
+          return next != 0 && next != guardian;
+        },
+        kLockBack))
+        << "no new guardian after the guardian was killed";
+    EXPECT_TRUE(Owner().Running());
+    Sleep(1000);
+    ExpectCovered("the guardian was killed");
+  }
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
+  folder_.WriteSettings({"Setup=1"});
+  folder_.WriteKeyFile(kTestKey + "\r\n");
+  program_ = std::make_unique<Program>(folder_);
+  ASSERT_TRUE(program_->Start());
+  HWND settings = program_->WaitForWindow(Visible(kSettingsDialog));
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(ClickOn(ChildWithText(settings, "Cancel")));
+  EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).empty(); }, 5s));
 }
 
 }  // namespace

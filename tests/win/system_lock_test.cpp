@@ -169,6 +169,26 @@ TEST_F(SystemLockTest, AccessibilityHotkeysAreOffWhileLockedAndComeBackExactlyOn
   EXPECT_EQ(CountCalls(SPI_SETTOGGLEKEYS), 0);
 }
 
+// A lock brought back after a kill finds the hotkeys off: it takes what the first lock found from
+// its guardian, and the unlock gives that back, once.
+TEST_F(SystemLockTest, HotkeysBeforeTheFirstLockSurviveALockBroughtBack) {
+  g_sticky.dwFlags = SKF_AVAILABLE | SKF_HOTKEYACTIVE;
+  g_calls.clear();
+  winapi::SetSystemLockApiForTesting(&kRecorder);
+  const std::uint32_t handedOver = winapi::RememberSystemState().Pack();
+  winapi::SetSystemKeys(false);  // the first lock, then killed
+  ASSERT_EQ(g_sticky.dwFlags, SKF_AVAILABLE);
+
+  winapi::ResetSystemLockForTesting();  // the lock brought back: a new process
+  winapi::AdoptSystemState(winapi::SystemState::Unpack(handedOver));
+  EXPECT_EQ(winapi::RememberSystemState().Pack(), handedOver) << "the locked state taken as the original";
+  winapi::SetSystemKeys(false);
+  winapi::SetSystemKeys(true);
+  winapi::SetSystemKeys(true);
+  EXPECT_EQ(g_sticky.dwFlags, SKF_AVAILABLE | SKF_HOTKEYACTIVE);
+  EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 2);  // off once, back once
+}
+
 TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {
   ASSERT_NE(FindWindowA("Shell_traywnd", ""), nullptr);
   winapi::SetSystemKeys(false);

@@ -1,6 +1,7 @@
 #include "win_fixture.hpp"
 
 #include "app/flow.hpp"
+#include "app/guardian.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "ui/window.hpp"
@@ -73,6 +74,8 @@ void WinTest::SetUp() {
   store::SetProgramFolderForTesting(folder_);
   store::SetScrambleKey(kTestKey);
   app::SetEnderForTesting([this](int code) { endedWith_ = code; });
+  // The test program is not the program: it must never start itself as a guardian.
+  app::SetGuardianEnabledForTesting(false);
 }
 
 void WinTest::TearDown() {

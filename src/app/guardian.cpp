@@ -1,0 +1,162 @@
+#include "app/guardian.hpp"
+
+#include <string>
+
+#include "store/paths.hpp"
+
+namespace mv::app {
+namespace {
+
+const GuardianApi kSystem{LockWorkStation};
+const GuardianApi* g_api = &kSystem;
+bool g_enabled = true;
+
+// A lock brought back that ends sooner than this never really came back.
+constexpr DWORD kShortestLife = 1000;
+// The exit codes of a lock that could not start (see flow.cpp).
+constexpr DWORD kCannotStart = 2, kWindowFailure = 3;
+
+std::string Arguments(const char* mode, DWORD pid, HANDLE ended, const winapi::SystemState& state) {
+  return std::string(mode) + " " + std::to_string(pid) + " " +
+         std::to_string(reinterpret_cast<std::uintptr_t>(ended)) + " " +
+         std::to_string(state.Pack());
+}
+
+// The program file again, with only the event inherited, in this process's current directory.
+// Out of the lock's job where the job allows it, so that ending the job does not end both.
+HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
+  const std::string& exe = store::ProgramPath();
+  std::string commandLine = "\"" + exe + "\" " + arguments;
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::string storage(size, '\0');
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return nullptr;
+  HANDLE inherited[] = {ended};
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                            sizeof inherited, nullptr, nullptr);
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes;
+  PROCESS_INFORMATION info{};
+  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
+  BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
+                                &startup.StartupInfo, &info);
+  if (!started) {
+    started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                             nullptr, nullptr, &startup.StartupInfo, &info);
+  }
+  DeleteProcThreadAttributeList(attributes);
+  if (!started) return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+}  // namespace
+
+// ---- the lock's side
+
+GuardLink::~GuardLink() {
+  released_ = true;
+  if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+  if (guardian_) CloseHandle(guardian_);
+  if (ended_) CloseHandle(ended_);
+}
+
+void GuardLink::Start(const winapi::SystemState& state) {
+  if (ended_ || !g_enabled) return;
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  ended_ = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+  if (!ended_) return;
+  state_ = state;
+  StartGuardian();
+}
+
+void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+  ended_ = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent));
+  state_ = state;
+  if (HANDLE guardian = OpenProcess(SYNCHRONIZE, FALSE, guardianPid)) {
+    Watch(guardian);
+  } else {
+    StartGuardian();  // it is gone already
+  }
+}
+
+void GuardLink::Release() {
+  released_ = true;
+  if (ended_) SetEvent(ended_);
+}
+
+void GuardLink::StartGuardian() {
+  if (released_) return;
+  if (HANDLE guardian = StartProgram(Arguments("/guard", GetCurrentProcessId(), ended_, state_),
+                                     ended_)) {
+    Watch(guardian);
+  }
+}
+
+// Waits on the guardian from the system's thread pool: no thread of ours, no polling.
+void GuardLink::Watch(HANDLE guardian) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (wait_) UnregisterWait(wait_);  // from inside its own callback: must not wait for it
+  wait_ = nullptr;
+  if (guardian_) CloseHandle(guardian_);
+  guardian_ = guardian;
+  RegisterWaitForSingleObject(&wait_, guardian_, OnGuardianGone, this, INFINITE,
+                              WT_EXECUTEONLYONCE);
+}
+
+void CALLBACK GuardLink::OnGuardianGone(PVOID self, BOOLEAN) {
+  static_cast<GuardLink*>(self)->StartGuardian();
+}
+
+// ---- the guardian's side
+
+int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::SystemState& state) {
+  int failedStarts = 0;
+  bool broughtBack = false;  // the first lock was not started here: its age says nothing
+  for (;;) {
+    const ULONGLONG since = GetTickCount64();
+    if (lock) {
+      HANDLE both[] = {ended, lock};
+      WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      DWORD code = 0;
+      GetExitCodeProcess(lock, &code);
+      CloseHandle(lock);
+      lock = nullptr;
+      if (IsSet(ended)) return 0;
+      const bool cameBack = !broughtBack || (GetTickCount64() - since >= kShortestLife &&
+                                             code != kCannotStart && code != kWindowFailure);
+      failedStarts = cameBack ? 0 : failedStarts + 1;
+    }
+    if (failedStarts >= 2) break;
+    lock = relaunch();
+    broughtBack = true;
+    if (!lock && ++failedStarts >= 2) break;
+  }
+  // The lock cannot come back: Windows' own lock takes over, and what the lock changed is given
+  // back as it was before the first lock.
+  g_api->lockWorkStation();
+  winapi::AdoptSystemState(state);
+  winapi::SetSystemKeys(true);
+  winapi::EnableTaskbar(true);
+  return 1;
+}
+
+int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+  HANDLE ended = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent));
+  if (WaitForSingleObject(ended, 0) == WAIT_FAILED) return kCannotStart;  // not handed over
+  // Null when the lock is gone already: it comes back at once.
+  HANDLE lock = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, lockPid);
+  const std::string arguments = Arguments("/relock", GetCurrentProcessId(), ended, state);
+  return Guard(lock, ended, [&] { return StartProgram(arguments, ended); }, state);
+}
+
+void SetGuardianApiForTesting(const GuardianApi* api) { g_api = api ? api : &kSystem; }
+
+void SetGuardianEnabledForTesting(bool enabled) { g_enabled = enabled; }
+
+}  // namespace mv::app

@@ -1,0 +1,67 @@
+#pragma once
+// A killed lock comes back. While the screen is locked, a second process of the program, the
+// guardian, waits for the lock's process; when that ends without the right password (killed,
+// crashed, ended by any means), the guardian starts the program again straight into the lock. The
+// lock in turn starts a new guardian when its guardian dies. Only the lock that took the right
+// password sets the event that lets the guardian end: an unnamed event, handed from process to
+// process by inheritance, that nothing outside the program holds.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "winapi/system_lock.hpp"
+
+namespace mv::app {
+
+// The lock's side.
+class GuardLink {
+ public:
+  GuardLink() = default;
+  GuardLink(const GuardLink&) = delete;
+  GuardLink& operator=(const GuardLink&) = delete;
+  ~GuardLink();
+
+  // The first lock of a run: the event, and a guardian for this process.
+  void Start(const winapi::SystemState& state);
+  // A lock brought back by its guardian: watches that guardian, with the event it handed over.
+  void Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state);
+  // The right password: the guardian ends and brings nothing back. No guardian is started again.
+  void Release();
+  bool Active() const { return ended_ != nullptr; }
+
+ private:
+  void StartGuardian();
+  void Watch(HANDLE guardian);
+  static void CALLBACK OnGuardianGone(PVOID self, BOOLEAN timedOut);
+
+  std::mutex mutex_;  // the guardian's handle and wait: the thread pool's callback changes them
+  HANDLE ended_ = nullptr;
+  HANDLE guardian_ = nullptr;
+  HANDLE wait_ = nullptr;
+  std::atomic<bool> released_{false};
+  winapi::SystemState state_;
+};
+
+// The guardian's side: the whole run of the guardian process. Returns its exit code.
+int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state);
+
+// The lock started again: its process handle, or null when it could not be started.
+using Relaunch = std::function<HANDLE()>;
+// Watches `lock` (a process handle, owned) until `ended` is set, starting a new lock each time
+// the watched one ends without it. When the lock cannot come back (two failed starts in a row; a
+// lock that dies within a second of its start counts as one), Windows' own lock takes over and
+// the machine is given back. Returns 0 when the lock ended rightly.
+int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::SystemState& state);
+
+// Windows' own lock, replaceable by tests.
+struct GuardianApi {
+  BOOL(WINAPI* lockWorkStation)();
+};
+void SetGuardianApiForTesting(const GuardianApi* api);
+// In-process tests run the lock's windows without starting a guardian process.
+void SetGuardianEnabledForTesting(bool enabled);
+
+}  // namespace mv::app
