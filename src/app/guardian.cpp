@@ -1,6 +1,7 @@
 #include "app/guardian.hpp"
 
 #include <string>
+#include <utility>
 
 #include "store/paths.hpp"
 
@@ -49,7 +50,7 @@ HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
   }
   DeleteProcThreadAttributeList(attributes);
   if (!started) return nullptr;
-  CloseHandle(info.hThread);
+  const ui::KernelHandle thread(info.hThread);
   return info.hProcess;
 }
 
@@ -62,21 +63,19 @@ bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0
 GuardLink::~GuardLink() {
   released_ = true;
   if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
-  if (guardian_) CloseHandle(guardian_);
-  if (ended_) CloseHandle(ended_);
 }
 
 void GuardLink::Start(const winapi::SystemState& state) {
   if (ended_ || !g_enabled) return;
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  ended_ = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+  ended_.Reset(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
   if (!ended_) return;
   state_ = state;
   StartGuardian();
 }
 
 void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
-  ended_ = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent));
+  ended_.Reset(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent)));
   state_ = state;
   if (HANDLE guardian = OpenProcess(SYNCHRONIZE, FALSE, guardianPid)) {
     Watch(guardian);
@@ -87,13 +86,13 @@ void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::
 
 void GuardLink::Release() {
   released_ = true;
-  if (ended_) SetEvent(ended_);
+  if (ended_) SetEvent(ended_.Get());
 }
 
 void GuardLink::StartGuardian() {
   if (released_) return;
-  if (HANDLE guardian = StartProgram(Arguments("/guard", GetCurrentProcessId(), ended_, state_),
-                                     ended_)) {
+  if (HANDLE guardian = StartProgram(
+          Arguments("/guard", GetCurrentProcessId(), ended_.Get(), state_), ended_.Get())) {
     Watch(guardian);
   }
 }
@@ -103,9 +102,8 @@ void GuardLink::Watch(HANDLE guardian) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (wait_) UnregisterWait(wait_);  // from inside its own callback: must not wait for it
   wait_ = nullptr;
-  if (guardian_) CloseHandle(guardian_);
-  guardian_ = guardian;
-  RegisterWaitForSingleObject(&wait_, guardian_, OnGuardianGone, this, INFINITE,
+  guardian_.Reset(guardian);
+  RegisterWaitForSingleObject(&wait_, guardian_.Get(), OnGuardianGone, this, INFINITE,
                               WT_EXECUTEONLYONCE);
 }
 
@@ -121,12 +119,11 @@ int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::Sys
   for (;;) {
     const ULONGLONG since = GetTickCount64();
     if (lock) {
-      HANDLE both[] = {ended, lock};
+      const ui::KernelHandle watched(std::exchange(lock, nullptr));
+      HANDLE both[] = {ended, watched.Get()};
       WaitForMultipleObjects(2, both, FALSE, INFINITE);
       DWORD code = 0;
-      GetExitCodeProcess(lock, &code);
-      CloseHandle(lock);
-      lock = nullptr;
+      GetExitCodeProcess(watched.Get(), &code);
       if (IsSet(ended)) return 0;
       const bool cameBack = !broughtBack || (GetTickCount64() - since >= kShortestLife &&
                                              code != kCannotStart && code != kWindowFailure);

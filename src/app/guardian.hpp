@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 
+#include "ui/handles.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {
@@ -30,7 +31,7 @@ class GuardLink {
   void Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state);
   // The right password: the guardian ends and brings nothing back. No guardian is started again.
   void Release();
-  bool Active() const { return ended_ != nullptr; }
+  bool Active() const { return static_cast<bool>(ended_); }
 
  private:
   void StartGuardian();
@@ -38,9 +39,9 @@ class GuardLink {
   static void CALLBACK OnGuardianGone(PVOID self, BOOLEAN timedOut);
 
   std::mutex mutex_;  // the guardian's handle and wait: the thread pool's callback changes them
-  HANDLE ended_ = nullptr;
-  HANDLE guardian_ = nullptr;
-  HANDLE wait_ = nullptr;
+  ui::KernelHandle ended_;
+  ui::KernelHandle guardian_;
+  HANDLE wait_ = nullptr;  // a wait registration: unregistered, never closed
   std::atomic<bool> released_{false};
   winapi::SystemState state_;
 };

@@ -1,5 +1,7 @@
 #include "app/single_instance.hpp"
 
+#include <utility>
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -51,20 +53,14 @@ std::string LockObjectName(std::string_view folder) {
 
 bool SingleLock::Take(std::string_view folder) {
   if (object_) return true;
-  HANDLE object = CreateMutexA(nullptr, FALSE, LockObjectName(folder).c_str());
+  ui::KernelHandle object(CreateMutexA(nullptr, FALSE, LockObjectName(folder).c_str()));
   const DWORD error = GetLastError();
   if (!object) return error != ERROR_ACCESS_DENIED;  // denied: it exists, made by another user
-  if (error == ERROR_ALREADY_EXISTS) {
-    CloseHandle(object);
-    return false;
-  }
-  object_ = object;
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  object_ = std::move(object);
   return true;
 }
 
-void SingleLock::Release() {
-  if (object_) CloseHandle(object_);
-  object_ = nullptr;
-}
+void SingleLock::Release() { object_.Reset(); }
 
 }  // namespace mv::app

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/handles.hpp"
+
 namespace mv::app {
 
 class SingleLock {
@@ -20,10 +22,10 @@ class SingleLock {
   // on anyway: a second lock is better than none.
   bool Take(std::string_view folder);
   void Release();
-  bool Held() const { return object_ != nullptr; }
+  bool Held() const { return static_cast<bool>(object_); }
 
  private:
-  HANDLE object_ = nullptr;
+  ui::KernelHandle object_;
 };
 
 // The object's name: the same for every spelling of one folder (case, short names, a relative

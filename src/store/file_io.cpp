@@ -4,27 +4,12 @@
 
 #include <algorithm>
 
+#include "ui/handles.hpp"
+
 namespace mv::store {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-  bool Close() {
-    if (!Valid()) return true;
-    const bool ok = CloseHandle(h_) != 0;
-    h_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE h_;
-};
+using ui::FileHandle;
 
 bool WriteAll(HANDLE h, const std::string& content) {
   std::size_t done = 0;
@@ -41,7 +26,7 @@ bool WriteAll(HANDLE h, const std::string& content) {
 bool WriteNew(const std::string& path, const std::string& content, DWORD disposition) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return false;
+  if (!file) return false;
   const bool written = WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
   if (file.Close() && written) return true;
   DeleteFileA(path.c_str());
@@ -53,7 +38,7 @@ bool WriteNew(const std::string& path, const std::string& content, DWORD disposi
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return std::nullopt;
+  if (!file) return std::nullopt;
   std::string content;
   char buffer[4096];
   for (;;) {

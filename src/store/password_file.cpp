@@ -1,5 +1,7 @@
 #include "store/password_file.hpp"
 
+#include "ui/handles.hpp"
+
 #include <windows.h>
 
 #include "store/file_io.hpp"
@@ -27,10 +29,10 @@ std::optional<std::string> LoadStoredPassword() {
 }
 
 void EnsurePasswordFileExists() {
-  const HANDLE file = CreateFileA(ProgramFile(kPasswordFileName).c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  // Opened and closed at once: an empty file when there is none, an existing one unchanged.
+  const ui::FileHandle file(CreateFileA(ProgramFile(kPasswordFileName).c_str(), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace mv::store

@@ -9,24 +9,6 @@
 namespace mv::ui {
 namespace {
 
-// Releases a COM interface when it goes.
-template <class Interface>
-class Com {
- public:
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (ptr_) ptr_->Release();
-  }
-  Interface* operator->() const { return ptr_; }
-  Interface* Get() const { return ptr_; }
-  Interface** Out() { return &ptr_; }
-
- private:
-  Interface* ptr_ = nullptr;
-};
-
 // The imaging factory of the GUI thread, made on first use and kept for the whole run: COM stays
 // initialised on this thread from then on.
 IWICImagingFactory* Factory() {
@@ -65,14 +47,14 @@ Picture Picture::Load(const std::string& path) {
   // The decoder reads the file's content, so the name's extension does not matter.
   Com<IWICBitmapDecoder> decoder;
   if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
-                                                WICDecodeMetadataCacheOnDemand, decoder.Out()))) {
+                                                WICDecodeMetadataCacheOnDemand, decoder.Put()))) {
     return picture;
   }
   Com<IWICBitmapFrameDecode> frame;
-  if (FAILED(decoder->GetFrame(0, frame.Out()))) return picture;
+  if (FAILED(decoder->GetFrame(0, frame.Put()))) return picture;
   // Premultiplied, so that a transparent part comes out black like the window behind it.
   Com<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(converter.Out())) ||
+  if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom))) {

@@ -2,33 +2,29 @@
 
 #include "ui/gdi.hpp"
 
+#include <utility>
+
 namespace mv::ui {
 
 Surface::~Surface() { Release(); }
 
+// The bitmap comes out of the device context before either goes.
 void Surface::Release() {
-  if (dc_) {
-    SelectObject(dc_, oldBitmap_);
-    DeleteDC(dc_);
-  }
-  if (bitmap_) DeleteObject(bitmap_);
-  dc_ = nullptr;
-  bitmap_ = nullptr;
+  selected_.reset();
+  dc_.Reset();
+  bitmap_.Reset();
   width_ = height_ = 0;
 }
 
 bool Surface::Resize(int width, int height) {
   Release();
   void* bits = nullptr;
-  bitmap_ = CreateTopDownDib(width, height, &bits);
-  if (!bitmap_) return false;
-  dc_ = CreateCompatibleDC(nullptr);
-  if (!dc_) {
-    DeleteObject(bitmap_);
-    bitmap_ = nullptr;
-    return false;
-  }
-  oldBitmap_ = SelectObject(dc_, bitmap_);
+  GdiObject<HBITMAP> bitmap(CreateTopDownDib(width, height, &bits));
+  MemoryDc dc(nullptr);
+  if (!bitmap || !dc) return false;
+  bitmap_ = std::move(bitmap);
+  dc_ = std::move(dc);
+  selected_.emplace(dc_.Get(), bitmap_.Get());
   width_ = width;
   height_ = height;
   Clear();
@@ -38,7 +34,7 @@ bool Surface::Resize(int width, int height) {
 void Surface::Clear() {
   if (!dc_) return;
   const RECT all{0, 0, width_, height_};
-  FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc_.Get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   PaintBackground();
 }
 
@@ -51,9 +47,9 @@ void Surface::PaintBackground() {
   if (!dc_ || !background_) return;
   BITMAP info{};
   if (!GetObjectA(background_, sizeof info, &info)) return;
-  MemoryDc source(dc_);
+  MemoryDc source(dc_.Get());
   Selection picture(source.Get(), background_);
-  if (picture.Ok()) BitBlt(dc_, 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
+  if (picture.Ok()) BitBlt(dc_.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
 // What lies outside the image (all of it, when the image could not be made) is painted black:
@@ -67,7 +63,7 @@ void Surface::Paint(HDC target, const RECT& area) const {
     return;
   }
   BitBlt(target, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top,
-         dc_, inside.left, inside.top, SRCCOPY);
+         dc_.Get(), inside.left, inside.top, SRCCOPY);
   const RECT right{inside.right, area.top, area.right, area.bottom};
   const RECT below{area.left, inside.bottom, inside.right, area.bottom};
   if (right.left < right.right) FillRect(target, &right, black);
@@ -75,10 +71,8 @@ void Surface::Paint(HDC target, const RECT& area) const {
 }
 
 void Surface::PaintWindow(HWND window) const {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
-  Paint(dc, ps.rcPaint);
-  EndPaint(window, &ps);
+  const PaintDc paint(window);
+  Paint(paint.Get(), paint.Area());
 }
 
 }  // namespace mv::ui

@@ -3,6 +3,10 @@
 // copies go into and that the window shows; it survives every repaint.
 #include <windows.h>
 
+#include <optional>
+
+#include "ui/handles.hpp"
+
 namespace mv::ui {
 
 class Surface {
@@ -14,7 +18,7 @@ class Surface {
 
   // A black image of the given size in pixels (the old content is dropped).
   bool Resize(int width, int height);
-  HDC Dc() const { return dc_; }
+  HDC Dc() const { return dc_.Get(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
@@ -34,9 +38,10 @@ class Surface {
   void Release();
   void PaintBackground();
 
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  // In this order: the selection is undone first, then the context goes, then the bitmap.
+  GdiObject<HBITMAP> bitmap_;
+  OwnedDc dc_;
+  std::optional<Selection> selected_;
   HBITMAP background_ = nullptr;
   int width_ = 0, height_ = 0;
 };

@@ -23,11 +23,8 @@ bool CaptureScreenToPicture(ui::Surface& box) {
   const int width = desktop.right - desktop.left;
   const int height = desktop.bottom - desktop.top;
   if (width <= 0 || height <= 0 || !box.Resize(width, height)) return false;
-  HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-  if (!display) return false;
-  const bool copied = BitBlt(box.Dc(), 0, 0, width, height, display, 0, 0, SRCCOPY) != 0;
-  DeleteDC(display);
-  return copied;
+  const ui::OwnedDc display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+  return display && BitBlt(box.Dc(), 0, 0, width, height, display.Get(), 0, 0, SRCCOPY) != 0;
 }
 
 }  // namespace mv::winapi

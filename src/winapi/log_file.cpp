@@ -1,5 +1,7 @@
 #include "winapi/log_file.hpp"
 
+#include "ui/handles.hpp"
+
 namespace mv::winapi {
 namespace {
 
@@ -36,13 +38,14 @@ std::string LogTimestamp(const SYSTEMTIME& time) {
 }
 
 bool AppendToFile(const char* name, const std::string& bytes) {
-  HANDLE file = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  ui::FileHandle file(CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                            nullptr) &&
                   written == bytes.size();
-  return CloseHandle(file) && ok;
+  return file.Close() && ok;
 }
 
 }  // namespace mv::winapi

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/handles.hpp"
 #include "winapi/log_file.hpp"
 
 namespace mv::winapi {
@@ -15,28 +16,35 @@ constexpr char kTaskLog[] = "tasklog.txt";
 const SnapshotApi kSystem{CreateToolhelp32Snapshot, Process32First, Process32Next, CloseHandle};
 const SnapshotApi* g_api = &kSystem;
 
+// A process snapshot, closed through the same calls that made it.
+struct SnapshotTraits {
+  using Handle = HANDLE;
+  static Handle Empty() { return INVALID_HANDLE_VALUE; }
+  static bool Close(Handle h) { return h && g_api->close(h); }
+};
+using Snapshot = ui::Unique<SnapshotTraits>;
+
 }  // namespace
 
 void SetSnapshotApiForTesting(const SnapshotApi* api) { g_api = api ? api : &kSystem; }
 
 void LogTasks() {
-  HANDLE snapshot = g_api->create(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE || !snapshot) return;
+  const Snapshot snapshot(g_api->create(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot || !snapshot.Get()) return;
   PROCESSENTRY32 entry;
   std::memset(&entry, 0, sizeof entry);
   entry.dwSize = sizeof entry;
-  BOOL more = g_api->first(snapshot, &entry);
+  BOOL more = g_api->first(snapshot.Get(), &entry);
 
   // One write per entry: a failing file stops the entry at once, with nothing half-written.
   std::string text = "\r\n" + LogTimestamp(LocalNow()) + "\r\n";
   while (more) {
     text.append(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
     text += "\r\n";
-    more = g_api->next(snapshot, &entry);
+    more = g_api->next(snapshot.Get(), &entry);
   }
   text += "\r\n";
   AppendToFile(kTaskLog, text);
-  g_api->close(snapshot);
 }
 
 }  // namespace mv::winapi
