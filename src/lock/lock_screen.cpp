@@ -313,7 +313,7 @@ void LockScreen::TakeKeyboard() {
   bool onTop = true;
   AlwaysOnTop(login, onTop);
   TakeForeground(login.Handle());
-  SetFocus(login.txtPassword());
+  SetFocus(login.txtPassword.Handle());
 }
 
 // A key that produces a character brings up the unlock dialog; the key itself is not typed.
@@ -323,9 +323,9 @@ void LockScreen::Form_KeyPress() {
   bool onTop = true;
   AlwaysOnTop(login, onTop);
   if (!login.IsOpen()) return;
-  SetWindowTextA(login.txtPassword(), "");
+  login.txtPassword.SetText("");
   login.Show();
-  SetFocus(login.txtPassword());
+  SetFocus(login.txtPassword.Handle());
 }
 
 // Whatever the style, so that the vortex always starts around the latest pointer position.
@@ -338,19 +338,14 @@ void LockScreen::tmrScrnSvr_Timer() { vortex_.Frame(Handle(), surface_, scale_, 
 
 void LockScreen::tmrTask_Timer() { winapi::LogTasks(); }
 
+void LockScreen::OnTimer(UINT_PTR id) {
+  if (id == tmrScrnSvr.Id()) tmrScrnSvr_Timer();
+  if (id == tmrTask.Id()) tmrTask_Timer();
+  if (id == tmrGuard.Id()) Reassert(false);
+}
+
 std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CHAR:
-      Form_KeyPress();
-      return 0;
-    case WM_MOUSEMOVE:
-      Form_MouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      return 0;
-    case WM_TIMER:
-      if (wParam == tmrScrnSvr.Id()) tmrScrnSvr_Timer();
-      if (wParam == tmrTask.Id()) tmrTask_Timer();
-      if (wParam == tmrGuard.Id()) Reassert(false);
-      return 0;
     case kReassert:
       reassertPosted_ = false;
       Reassert(true);
@@ -368,9 +363,6 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) RequestReassert();
       return std::nullopt;
-    case WM_PAINT:
-      surface_.PaintWindow(Handle());
-      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_SHOWWINDOW:

@@ -15,6 +15,7 @@ namespace mv::lock {
 namespace {
 
 constexpr int kInnerWidth = 3570, kInnerHeight = 1080;  // twips
+constexpr int kPasswordId = 100, kLabelId = 101;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 
@@ -56,27 +57,25 @@ ui::WindowParams Login::Params() const {
 void Login::OnOpen() {
   // The label comes first so that its access key, Alt+P, lands in the box after it; it never
   // takes the focus itself, so the Tab order is the box, OK, Cancel.
-  ui::CreateControl(Handle(), "STATIC", "&Password:", WS_VISIBLE,
-                                   {240, 120, 840, 375}, 101);
-  txtPassword_ = ui::CreateControl(Handle(), "EDIT", "",
-                                   WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
-                                   {1080, 120, 2325, 345}, 100, WS_EX_CLIENTEDGE);
-  SendMessageA(txtPassword_, EM_SETPASSWORDCHAR, '*', 0);
-  cmdOK_ = ui::CreateControl(Handle(), "BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                             {480, 600, 1140, 390}, IDOK);
-  cmdCancel_ = ui::CreateControl(Handle(), "BUTTON", "Cancel",
-                                 WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON,
-                                 {2040, 600, 1140, 390}, IDCANCEL);
+  lblPassword.Create(Handle(), "&Password:", {240, 120, 840, 375}, kLabelId,
+                     ui::Label::AccessKey::Shown);
+  txtPassword.Create(Handle(), {1080, 120, 2325, 345}, kPasswordId, '*');
+  cmdOK.Create(Handle(), "OK", {480, 600, 1140, 390}, IDOK,
+               WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
+  cmdCancel.Create(Handle(), "Cancel", {2040, 600, 1140, 390}, IDCANCEL,
+                   WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
+  cmdOK.OnClick = [this] { cmdOK_Click(); };
+  cmdCancel.OnClick = [this] { cmdCancel_Click(); };
 
   RemoveMenuItems({false, false, false, false, false, true, true});
 
   cmdGet_Value("Cancel");
   switch (store::CancelButtonOnLoginOpening(IniValue)) {
     case store::ButtonAction::Disable:
-      EnableWindow(cmdCancel_, FALSE);
+      cmdCancel.SetEnabled(false);
       break;
     case store::ButtonAction::Enable:
-      EnableWindow(cmdCancel_, TRUE);
+      cmdCancel.SetEnabled(true);
       break;
     case store::ButtonAction::Keep:
       break;
@@ -92,7 +91,7 @@ void Login::RemoveMenuItems(const std::array<bool, 7>& flags) {
 
 void Login::cmdOK_Click() {
   std::optional<std::string> stored = store::LoadStoredPassword();
-  std::string typed = ui::WindowText(txtPassword_);
+  std::string typed = txtPassword.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
   const bool right = stored && *stored == typed;
   store::Wipe(typed);
@@ -116,13 +115,13 @@ void Login::Unlock() {
 
 void Login::RefuseAttempt() {
   SetWindowTextA(Handle(), kFailureCaption);
-  SetFocus(txtPassword_);
+  SetFocus(txtPassword.Handle());
   SendSelectAllKeys();
   winapi::AppendToFile(kFailedAttemptLog, winapi::LogTimestamp(winapi::LocalNow()) + "\r\n");
 }
 
 void Login::cmdCancel_Click() {
-  if (!IsWindowEnabled(cmdCancel_)) return;
+  if (!cmdCancel.Enabled()) return;
   Hide();
   LockScreen& screen = flow_.Screen();
   screen.Show();
@@ -138,19 +137,8 @@ std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   // Active while hidden, the dialog would take the keys typed on the lock screen.
   if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && !IsWindowVisible(Handle())) {
     flow_.Screen().RequestReassert();
-    return std::nullopt;
   }
-  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return std::nullopt;
-  switch (LOWORD(wParam)) {
-    case IDOK:
-      cmdOK_Click();
-      return 0;
-    case IDCANCEL:
-      cmdCancel_Click();
-      return 0;
-    default:
-      return std::nullopt;
-  }
+  return std::nullopt;
 }
 
 }  // namespace mv::lock

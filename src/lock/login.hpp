@@ -4,6 +4,8 @@
 
 #include "lock/lock_flow.hpp"
 #include "store/settings.hpp"
+#include "ui/control.hpp"
+#include "ui/text_box.hpp"
 #include "ui/window.hpp"
 
 namespace mv::lock {
@@ -17,15 +19,17 @@ class Login : public ui::Window, public store::SettingsAccess {
 
   bool UsesDialogKeys() const override { return true; }
 
-  HWND txtPassword() const { return txtPassword_; }
-  HWND cmdOK() const { return cmdOK_; }
-  HWND cmdCancel() const { return cmdCancel_; }
-
   // Deletes the window-menu entries whose flag is on, from position 6 up to position 0.
   void RemoveMenuItems(const std::array<bool, 7>& flags);
 
   void cmdOK_Click();
   void cmdCancel_Click();
+
+  // The controls, in tab order (the label takes no focus).
+  ui::Label lblPassword;
+  ui::TextBox txtPassword;
+  ui::Button cmdOK;
+  ui::Button cmdCancel;
 
  protected:
   ui::WindowParams Params() const override;
@@ -35,6 +39,9 @@ class Login : public ui::Window, public store::SettingsAccess {
   bool OnClosing() override { return false; }
   bool AllowsSysCommand(WPARAM command) const override { return command != SC_MINIMIZE; }
   bool AllowsEndSession() const override { return false; }
+  // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
+  void OnOk() override { cmdOK_Click(); }
+  void OnCancel() override { cmdCancel_Click(); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -42,9 +49,6 @@ class Login : public ui::Window, public store::SettingsAccess {
   void RefuseAttempt();
 
   LockFlow& flow_;
-  HWND txtPassword_ = nullptr;
-  HWND cmdOK_ = nullptr;
-  HWND cmdCancel_ = nullptr;
 };
 
 }  // namespace mv::lock

@@ -82,17 +82,15 @@ void PreviewWindow::DrawScaled(HDC source, int width, int height) {
              SRCCOPY);
 }
 
-std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+void PreviewWindow::OnTimer(UINT_PTR id) {
+  if (id == tmrScrnSvr.Id()) vortex_.Frame(Handle(), surface_, scale_, geometry_);
+  // The system takes a child with its parent; should this one outlive it all the same, the
+  // program still ends.
+  if (id == tmrParent.Id() && !IsWindow(parent_)) Close();
+}
+
+std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM, LPARAM) {
   switch (msg) {
-    case WM_TIMER:
-      if (wParam == tmrScrnSvr.Id()) vortex_.Frame(Handle(), surface_, scale_, geometry_);
-      // The system takes a child with its parent; should this one outlive it all the same, the
-      // program still ends.
-      if (wParam == tmrParent.Id() && !IsWindow(parent_)) Close();
-      return 0;
-    case WM_PAINT:
-      surface_.PaintWindow(Handle());
-      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_DESTROY:

@@ -21,6 +21,8 @@ class PreviewWindow : public ui::Window, public store::SettingsAccess {
  protected:
   ui::WindowParams Params() const override;
   void OnOpen() override;
+  void OnPaint(HDC dc, const RECT& area) override { surface_.Paint(dc, area); }
+  void OnTimer(UINT_PTR id) override;
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -325,20 +325,7 @@ bool MainWindow::OnClosing() {
 }
 
 std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (auto routed = ui::RouteToControl(msg, wParam, lParam)) return routed;
   switch (msg) {
-    case WM_COMMAND:
-      // Enter and Esc, and commands from outside, may name the button by its id alone.
-      if (HIWORD(wParam) != BN_CLICKED) return std::nullopt;
-      if (LOWORD(wParam) == IDOK) {
-        cmdOK_Click();
-        return 0;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        cmdCancel_Click();
-        return 0;
-      }
-      return std::nullopt;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       // Controls on the pages take the colour of the page, whatever the theme paints it in.

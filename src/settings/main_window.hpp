@@ -70,6 +70,9 @@ class MainWindow : public ui::Window, public store::SettingsAccess {
   // While the lock screen is up, a request to close the hidden dialog would end the lock from
   // outside: it is ignored.
   void OnCloseRequest() override;
+  // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
+  void OnOk() override { cmdOK_Click(); }
+  void OnCancel() override { cmdCancel_Click(); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -128,8 +128,10 @@ std::optional<LRESULT> Button::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
   return 0;
 }
 
-void Label::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
-  CreateIn(container, WC_STATICA, caption, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, twips, id);
+void Label::Create(HWND container, const std::string& caption, TwipRect twips, int id,
+                   AccessKey accessKey) {
+  const DWORD prefix = accessKey == AccessKey::Shown ? 0 : SS_NOPREFIX;
+  CreateIn(container, WC_STATICA, caption, WS_VISIBLE | SS_LEFT | prefix, twips, id);
 }
 
 void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {

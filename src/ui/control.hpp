@@ -64,7 +64,10 @@ class Button : public Control {
 
 class Label : public Control {
  public:
-  void Create(HWND container, const std::string& caption, TwipRect twips, int id);
+  // Shown: "&" marks the next letter as the access key of the control after the label.
+  enum class AccessKey { None, Shown };
+  void Create(HWND container, const std::string& caption, TwipRect twips, int id,
+              AccessKey accessKey = AccessKey::None);
 };
 
 // A group box that holds controls: their positions are inside it, Tab walks into it, and their

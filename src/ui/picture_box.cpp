@@ -4,24 +4,12 @@
 
 #include "ui/gdi.hpp"
 #include "ui/image_box.hpp"
+#include "ui/window.hpp"
 
 namespace mv::ui {
 namespace {
 
 constexpr char kClassName[] = "MurkveilPictureBox";
-
-void RegisterOnce(WNDPROC proc) {
-  static const bool registered = [proc] {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExA(&wc) != 0;
-  }();
-  (void)registered;
-}
 
 }  // namespace
 
@@ -31,7 +19,7 @@ PictureBox::~PictureBox() {
 }
 
 void PictureBox::Create(HWND container, TwipRect twips, int id) {
-  RegisterOnce(Proc);
+  RegisterClassOnce(kClassName, Proc);
   HWND hwnd = CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
   if (!hwnd) return;
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

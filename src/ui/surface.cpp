@@ -70,9 +70,5 @@ void Surface::Paint(HDC target, const RECT& area) const {
   if (below.top < below.bottom) FillRect(target, &below, black);
 }
 
-void Surface::PaintWindow(HWND window) const {
-  const PaintDc paint(window);
-  Paint(paint.Get(), paint.Area());
-}
 
 }  // namespace mv::ui

@@ -31,8 +31,6 @@ class Surface {
   // Copies the part of the image under the paint rectangle to the window's device context;
   // black where there is no image.
   void Paint(HDC target, const RECT& area) const;
-  // Answers the window's WM_PAINT from the image: only the invalid rectangle is copied.
-  void PaintWindow(HWND window) const;
 
  private:
   void Release();

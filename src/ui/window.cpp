@@ -3,6 +3,9 @@
 #include <set>
 #include <string>
 
+#include "ui/control.hpp"
+#include "ui/handles.hpp"
+
 namespace mv::ui {
 namespace {
 
@@ -13,21 +16,21 @@ constexpr UINT kRunActivation = WM_APP + 0x100;
 int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
 
-void RegisterOnce(const WindowParams& p, WNDPROC proc) {
+}  // namespace
+
+void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background, HICON icon) {
   static std::set<std::string> registered;
-  if (!registered.insert(p.className).second) return;
+  if (!registered.insert(className).second) return;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = p.background;
-  wc.hIcon = p.icon;
-  wc.lpszClassName = p.className;
+  wc.hbrBackground = background;
+  wc.hIcon = icon;
+  wc.lpszClassName = className;
   RegisterClassExA(&wc);
 }
-
-}  // namespace
 
 Window::~Window() {
   if (hwnd_) {
@@ -41,7 +44,7 @@ Window::~Window() {
 bool Window::Open() {
   if (hwnd_) return true;
   const WindowParams p = Params();
-  RegisterOnce(p, Proc);
+  RegisterClassOnce(p.className, Proc, p.background, p.icon);
   CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
                   p.owner, nullptr, GetModuleHandleA(nullptr), this);
   if (!hwnd_) return false;
@@ -81,6 +84,12 @@ Window* Window::FromHandle(HWND hwnd) {
 }
 
 std::optional<LRESULT> Window::OnMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
+void Window::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return;
+  if (id == IDOK) OnOk();
+  if (id == IDCANCEL) OnCancel();
+}
 
 void Window::Detach() {
   if (!hwnd_) return;
@@ -136,7 +145,26 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       ShowWindow(hwnd_, SW_HIDE);  // shown some way that passed the check above
     }
   }
+  // A typed control's notification runs the control's own handler first.
+  if (auto routed = RouteToControl(msg, wParam, lParam)) return *routed;
   switch (msg) {
+    case WM_PAINT: {
+      const PaintDc paint(hwnd_);
+      OnPaint(paint.Get(), paint.Area());
+      return 0;
+    }
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_CHAR:
+      OnChar(static_cast<char>(wParam));
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
         g_lastActive = this;

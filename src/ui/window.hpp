@@ -71,7 +71,20 @@ class Window {
   virtual void OnWindowPosChanging(WINDOWPOS&) {}
   // The display's resolution or the set of monitors changed.
   virtual void OnDisplayChange() {}
-  // The window's own messages; nullopt hands the message to the system's default handling.
+  // WM_PAINT, between BeginPaint and EndPaint: the area that needs painting.
+  virtual void OnPaint(HDC, const RECT&) {}
+  virtual void OnTimer(UINT_PTR) {}
+  // A key that produced a character.
+  virtual void OnChar(char) {}
+  // The pointer over the client area, in pixels.
+  virtual void OnMouseMove(int, int) {}
+  // A command that no typed control took (a menu, an accelerator, a button named by its id alone,
+  // as Enter and Esc and other programs name them). A click on IDOK or IDCANCEL goes on to OnOk
+  // or OnCancel.
+  virtual void OnCommand(int id, int code);
+  virtual void OnOk() {}
+  virtual void OnCancel() {}
+  // Every other message; nullopt hands it to the system's default handling.
   virtual std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
@@ -83,6 +96,10 @@ class Window {
   bool closing_ = false;
   bool inert_ = false;
 };
+
+// Registers a window class of the program once, whatever the number of calls.
+void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background = nullptr,
+                       HICON icon = nullptr);
 
 // Runs the program's messages until no window is open; returns the exit code (0).
 int RunMessageLoop();

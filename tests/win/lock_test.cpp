@@ -36,7 +36,7 @@ class LockTest : public WinTest {
     SendMessageA(app::LockScreen().Handle(), WM_CHAR, static_cast<WPARAM>(c), 0);
     Pump();
   }
-  void Type(const std::string& text) { SetWindowTextA(app::Login().txtPassword(), text.c_str()); }
+  void Type(const std::string& text) { SetWindowTextA(app::Login().txtPassword.Handle(), text.c_str()); }
   std::string FailedAttempts() const {
     return ReadCurrentDirFile("incorrect.txt").value_or("");
   }
@@ -211,8 +211,8 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   PressKey('q');
   ASSERT_TRUE(app::Login().IsVisible());
   EXPECT_EQ(TextOf(app::Login().Handle()), "Login");
-  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");  // the key itself is not typed
-  EXPECT_EQ(GetFocus(), app::Login().txtPassword());
+  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");  // the key itself is not typed
+  EXPECT_EQ(GetFocus(), app::Login().txtPassword.Handle());
 
   Type("half typed");
   // The user clicks the lock screen, whose activation runs, and presses a key there.
@@ -220,9 +220,9 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   Pump();
   ASSERT_EQ(GetForegroundWindow(), app::LockScreen().Handle());
   PressKey('q');  // the dialog comes back on top, emptied, with the focus in its box
-  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
+  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");
   EXPECT_EQ(GetForegroundWindow(), app::Login().Handle());
-  EXPECT_EQ(GetFocus(), app::Login().txtPassword());
+  EXPECT_EQ(GetFocus(), app::Login().txtPassword.Handle());
 }
 
 RECT ClientRectOf(HWND control) {
@@ -241,9 +241,9 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   const struct {
     HWND control;
     RECT pixels;
-  } places[] = {{login.txtPassword(), {72, 8, 227, 31}},
-                {login.cmdOK(), {32, 40, 108, 66}},
-                {login.cmdCancel(), {136, 40, 212, 66}}};
+  } places[] = {{login.txtPassword.Handle(), {72, 8, 227, 31}},
+                {login.cmdOK.Handle(), {32, 40, 108, 66}},
+                {login.cmdCancel.Handle(), {136, 40, 212, 66}}};
   for (const auto& p : places) {
     const RECT r = ClientRectOf(p.control);
     EXPECT_EQ(r.left, p.pixels.left);
@@ -255,16 +255,16 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   GetClientRect(login.Handle(), &inner);
   EXPECT_EQ(inner.right, 238);
   EXPECT_EQ(inner.bottom, 72);
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword(), FALSE), login.cmdOK());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK(), FALSE), login.cmdCancel());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel(), FALSE), login.txtPassword());
-  EXPECT_TRUE(GetWindowLongA(login.cmdOK(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword.Handle(), FALSE), login.cmdOK.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK.Handle(), FALSE), login.cmdCancel.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel.Handle(), FALSE), login.txtPassword.Handle());
+  EXPECT_TRUE(GetWindowLongA(login.cmdOK.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
   char caption[32] = {};
-  GetWindowTextA(GetWindow(login.txtPassword(), GW_HWNDPREV), caption, sizeof caption);
+  GetWindowTextA(GetWindow(login.txtPassword.Handle(), GW_HWNDPREV), caption, sizeof caption);
   EXPECT_STREQ(caption, "&Password:");  // its access key leads into the box
-  EXPECT_EQ(SendMessageA(login.txtPassword(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(SendMessageA(login.txtPassword.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
 
-  SetFocus(login.cmdOK());
+  SetFocus(login.cmdOK.Handle());
   INPUT keys[4] = {};
   const WORD chord[] = {VK_MENU, 'P'};
   for (int i = 0; i < 2; ++i) {
@@ -274,7 +274,7 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   }
   SendInput(4, keys, sizeof(INPUT));
   Pump();
-  EXPECT_EQ(GetFocus(), login.txtPassword());
+  EXPECT_EQ(GetFocus(), login.txtPassword.Handle());
 }
 
 struct CancelRule {
@@ -291,7 +291,7 @@ TEST_P(LoginCancelRule, CancelSettingEnablesTheButtonAtOpening) {
   if (GetParam().value) WriteSetting("Cancel", *GetParam().value);
   Lock();
   PressKey();
-  EXPECT_EQ(IsWindowEnabled(app::Login().cmdCancel()) != FALSE, GetParam().enabled);
+  EXPECT_EQ(IsWindowEnabled(app::Login().cmdCancel.Handle()) != FALSE, GetParam().enabled);
   // Esc reaches the dialog as a click on Cancel whether the button is enabled or not.
   SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   Pump();
@@ -355,7 +355,7 @@ TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Type("wrong");
   app::Login().cmdOK_Click();
   Pump();
-  HWND box = app::Login().txtPassword();
+  HWND box = app::Login().txtPassword.Handle();
   EXPECT_EQ(TextOf(box), "wrong");
   EXPECT_EQ(GetFocus(), box);
   DWORD start = 1, end = 0;
@@ -431,7 +431,7 @@ TEST_F(LockTest, CancelReturnsToTheLockScreenAndRunsTheActivationAgain) {
 
   PressKey();  // the dialog comes back with an empty box and the failure caption kept
   EXPECT_TRUE(app::Login().IsVisible());
-  EXPECT_EQ(TextOf(app::Login().txtPassword()), "");
+  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");
   EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
 }
 
