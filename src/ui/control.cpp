@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kOwnerProperty[] = "Murkveil.Control";
 constexpr UINT_PTR kForwardSubclass = 1;
+constexpr UINT_PTR kOwnerSubclass = 2;
 
 Control* ControlOf(HWND hwnd) {
   return hwnd ? static_cast<Control*>(GetPropA(hwnd, kOwnerProperty)) : nullptr;
@@ -53,6 +54,16 @@ LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     if (HWND container = GetParent(hwnd)) return SendMessageA(container, msg, wParam, lParam);
   }
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// Controls die with their container, before their objects: the window takes its property with it.
+LRESULT CALLBACK ForgetOwnerAtTheEnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR) {
+  if (msg == WM_NCDESTROY) {
+    RemovePropA(hwnd, kOwnerProperty);
+    RemoveWindowSubclass(hwnd, ForgetOwnerAtTheEnd, kOwnerSubclass);
+  }
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
@@ -103,7 +114,10 @@ HWND Control::CreateIn(HWND container, const char* className, const std::string&
                        TwipRect twips, int id, DWORD exStyle) {
   if (HWND old = Handle()) RemovePropA(old, kOwnerProperty);
   hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
-  if (hwnd_) SetPropA(hwnd_, kOwnerProperty, this);
+  if (hwnd_) {
+    SetPropA(hwnd_, kOwnerProperty, this);
+    SetWindowSubclass(hwnd_, ForgetOwnerAtTheEnd, kOwnerSubclass, 0);
+  }
   return hwnd_;
 }
 

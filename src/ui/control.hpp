@@ -34,7 +34,8 @@ class Control {
   void SetEnabled(bool enabled);
 
   std::string Text() const { return WindowText(Handle()); }
-  void SetText(const std::string& text);
+  // Virtual: a text box wipes the old text and runs its change handler, however it is reached.
+  virtual void SetText(const std::string& text);
 
  protected:
   // Creates the system window in the dialog font at a twip rectangle of the container's inner area.

@@ -13,7 +13,7 @@ class TextBox : public Control {
   void Create(HWND container, TwipRect twips, int id, char passwordChar = '\0');
 
   // Runs the change handler once when the text changes; nothing when it is the same.
-  void SetText(const std::string& text);
+  void SetText(const std::string& text) override;
   // Overwrites the box's text where the control keeps it, then empties it; no handler runs.
   void Wipe();
   std::function<void()> OnChange;

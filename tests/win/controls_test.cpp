@@ -1,0 +1,66 @@
+// The typed controls' own duties: a text box reached as any control still wipes and tells, and a
+// control that dies with its container leaves nothing of its object on the window.
+#include <gtest/gtest.h>
+
+#include "ui/control.hpp"
+#include "ui/text_box.hpp"
+#include "win_fixture.hpp"
+
+namespace mv::testing {
+namespace {
+
+class ControlsTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    container_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(container_, nullptr);
+  }
+  void TearDown() override {
+    if (IsWindow(container_)) DestroyWindow(container_);
+    WinTest::TearDown();
+  }
+  HWND container_ = nullptr;
+};
+
+TEST_F(ControlsTest, TextBoxSetThroughAnyControlRunsItsHandler) {
+  ui::TextBox box;
+  box.Create(container_, {0, 0, 1500, 300}, 1, '*');
+  int changes = 0;
+  box.OnChange = [&] { ++changes; };
+  ui::Control& control = box;
+  control.SetText("secret");
+  EXPECT_EQ(box.Text(), "secret");
+  EXPECT_EQ(changes, 1);
+  control.SetText("secret");  // the same text: no change
+  EXPECT_EQ(changes, 1);
+}
+
+HWND g_watched = nullptr;
+bool g_propertyLeft = true;
+
+// Runs after the window procedure has handled the message: what the window still carries then.
+LRESULT CALLBACK AfterEachMessage(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && message->hwnd == g_watched && message->message == WM_NCDESTROY) {
+    g_propertyLeft = GetPropA(message->hwnd, "Murkveil.Control") != nullptr;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ControlsTest, ControlThatDiesWithItsContainerTakesItsPropertyWithIt) {
+  ui::Button button;
+  button.Create(container_, "OK", {0, 0, 900, 300}, 2, WS_VISIBLE | BS_PUSHBUTTON);
+  ASSERT_NE(button.Handle(), nullptr);
+  g_watched = button.Handle();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterEachMessage, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  DestroyWindow(container_);  // the button goes first, its object lives on
+  UnhookWindowsHookEx(hook);
+  EXPECT_FALSE(g_propertyLeft) << "the destroyed control still carried its object's property";
+  EXPECT_EQ(button.Handle(), nullptr);
+}
+
+}  // namespace
+}  // namespace mv::testing
