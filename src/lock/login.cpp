@@ -1,5 +1,6 @@
 #include "lock/login.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include "lock/lock_screen.hpp"
@@ -7,7 +8,6 @@
 #include "store/password_file.hpp"
 #include "store/wipe.hpp"
 #include "ui/control.hpp"
-#include "ui/controls.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -67,7 +67,7 @@ void Login::OnOpen() {
   cmdOK.OnClick = [this] { cmdOK_Click(); };
   cmdCancel.OnClick = [this] { cmdCancel_Click(); };
 
-  RemoveMenuItems({false, false, false, false, false, true, true});
+  RemoveMenuItems({kSeparator, kClose});
 
   cmdGet_Value("Cancel");
   switch (store::CancelButtonOnLoginOpening(IniValue)) {
@@ -82,10 +82,13 @@ void Login::OnOpen() {
   }
 }
 
-void Login::RemoveMenuItems(const std::array<bool, 7>& flags) {
+void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
+  // From the bottom up, so that each deletion leaves the positions still to go where they were.
   HMENU menu = GetSystemMenu(Handle(), FALSE);
-  for (int position = 6; position >= 0; --position) {
-    if (flags[static_cast<std::size_t>(position)]) DeleteMenu(menu, position, MF_BYPOSITION);
+  for (int position = kClose; position >= 0; --position) {
+    if (std::find(positions.begin(), positions.end(), position) != positions.end()) {
+      DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
+    }
   }
 }
 
@@ -117,7 +120,7 @@ void Login::RefuseAttempt() {
   SetWindowTextA(Handle(), kFailureCaption);
   SetFocus(txtPassword.Handle());
   SendSelectAllKeys();
-  winapi::AppendToFile(kFailedAttemptLog, winapi::LogTimestamp(winapi::LocalNow()) + "\r\n");
+  winapi::LogFailedAttempt(winapi::LocalNow());
 }
 
 void Login::cmdCancel_Click() {

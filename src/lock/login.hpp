@@ -1,6 +1,6 @@
 #pragma once
 // The small dialog in which the user types the password that ends the lock.
-#include <array>
+#include <initializer_list>
 
 #include "lock/lock_flow.hpp"
 #include "store/settings.hpp"
@@ -10,7 +10,6 @@
 
 namespace mv::lock {
 
-inline constexpr char kFailedAttemptLog[] = "incorrect.txt";
 inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
 
 class Login : public ui::Window, public store::SettingsAccess {
@@ -19,8 +18,10 @@ class Login : public ui::Window, public store::SettingsAccess {
 
   bool UsesDialogKeys() const override { return true; }
 
-  // Deletes the window-menu entries whose flag is on, from position 6 up to position 0.
-  void RemoveMenuItems(const std::array<bool, 7>& flags);
+  // Positions in the dialog's window menu, 0 being the first entry.
+  enum MenuPosition { kRestore, kMove, kSize, kMinimize, kMaximize, kSeparator, kClose };
+  // Deletes the window-menu entries at these positions, from the last one up.
+  void RemoveMenuItems(std::initializer_list<MenuPosition> positions);
 
   void cmdOK_Click();
   void cmdCancel_Click();

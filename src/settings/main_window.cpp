@@ -7,7 +7,6 @@
 #include "store/paths.hpp"
 #include "store/wipe.hpp"
 #include "styles/styles.hpp"
-#include "ui/controls.hpp"
 #include "ui/gdi.hpp"
 #include "winapi/capture.hpp"
 

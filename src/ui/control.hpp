@@ -15,6 +15,13 @@ namespace mv::ui {
 // A window's text, the empty text for none.
 std::string WindowText(HWND hwnd);
 
+// The dialog font: the system's stand-in for MS Sans Serif 8.25 pt; made once, never freed.
+HFONT ControlFont();
+
+// Creates a child control at a twip rectangle of its parent's inner area, in the dialog font.
+HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
+                   TwipRect twips, int id, DWORD exStyle = 0);
+
 class Control {
  public:
   Control() = default;

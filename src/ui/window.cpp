@@ -5,6 +5,7 @@
 
 #include "ui/control.hpp"
 #include "ui/handles.hpp"
+#include "ui/units.hpp"
 
 namespace mv::ui {
 namespace {
@@ -17,6 +18,12 @@ int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
 
 }  // namespace
+
+SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
+  RECT r{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
 
 void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background, HICON icon) {
   static std::set<std::string> registered;

@@ -97,6 +97,9 @@ class Window {
   bool inert_ = false;
 };
 
+// The outer size in pixels of a window whose inner area is the given size in twips.
+SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);
+
 // Registers a window class of the program once, whatever the number of calls.
 void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background = nullptr,
                        HICON icon = nullptr);

@@ -37,7 +37,11 @@ std::string LogTimestamp(const SYSTEMTIME& time) {
   return text;
 }
 
-bool AppendToFile(const char* name, const std::string& bytes) {
+bool LogFailedAttempt(const SYSTEMTIME& time) {
+  return AppendToLog(kFailedAttemptLog, LogTimestamp(time) + "\r\n");
+}
+
+bool AppendToLog(const char* name, const std::string& bytes) {
   ui::FileHandle file(CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;

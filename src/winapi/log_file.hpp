@@ -14,8 +14,14 @@ void SetClockForTesting(std::function<SYSTEMTIME()> clock);
 // The regional short date, a blank and the long time; the date alone at exactly midnight.
 std::string LogTimestamp(const SYSTEMTIME& time);
 
-// Appends the bytes to the file (created when missing). False when it could not be opened or
+// The two logs, named without a folder: they go to the current directory of the moment.
+inline constexpr char kFailedAttemptLog[] = "incorrect.txt";
+inline constexpr char kTaskLog[] = "tasklog.txt";
+
+// Appends the bytes to the log (created when missing). False when it could not be opened or
 // written whole.
-bool AppendToFile(const char* name, const std::string& bytes);
+bool AppendToLog(const char* name, const std::string& bytes);
+// One line of the failed-attempt log: the date and time of the attempt, nothing else.
+bool LogFailedAttempt(const SYSTEMTIME& time);
 
 }  // namespace mv::winapi

@@ -11,8 +11,6 @@ namespace {
 
 static_assert(sizeof(PROCESSENTRY32) == 296, "the ANSI process entry");
 
-constexpr char kTaskLog[] = "tasklog.txt";
-
 const SnapshotApi kSystem{CreateToolhelp32Snapshot, Process32First, Process32Next, CloseHandle};
 const SnapshotApi* g_api = &kSystem;
 
@@ -44,7 +42,7 @@ void LogTasks() {
     more = g_api->next(snapshot.Get(), &entry);
   }
   text += "\r\n";
-  AppendToFile(kTaskLog, text);
+  AppendToLog(kTaskLog, text);
 }
 
 }  // namespace mv::winapi
