@@ -108,11 +108,11 @@ void LockScreen::OnActivate() {
   cmdGet_Value("TaskLog");
   switch (store::TaskLogOnActivation(IniValue)) {
     case store::TaskLogAction::TimerOff:
-      tmrTask.SetEnabled(Handle(), false);
+      taskLogTimer.SetEnabled(Handle(), false);
       break;
     case store::TaskLogAction::LogAndTimerOn:
       winapi::LogTasks();
-      tmrTask.SetEnabled(Handle(), true);
+      taskLogTimer.SetEnabled(Handle(), true);
       break;
     case store::TaskLogAction::Nothing:
       break;
@@ -139,7 +139,7 @@ void LockScreen::DrawStyle(store::StyleAction style) {
       break;
     case store::StyleAction::Vortex:
       styles::InitVortex();
-      tmrScrnSvr.SetEnabled(Handle(), true);
+      vortexTimer.SetEnabled(Handle(), true);
       break;
     case store::StyleAction::Nothing:
       break;
@@ -184,8 +184,8 @@ void LockScreen::TilePicture() {
   cmdGet_Value("Tile");
   ui::Picture picture = ui::Picture::Load(store::ProgramFile(IniValue));
   if (picture.Empty()) return;
-  Image1 = std::move(picture);
-  styles::PaintTiles(Image1, surface_, scale_);
+  tilePicture = std::move(picture);
+  styles::PaintTiles(tilePicture, surface_, scale_);
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
@@ -339,9 +339,9 @@ void LockScreen::tmrScrnSvr_Timer() { vortex_.Frame(Handle(), surface_, scale_, 
 void LockScreen::tmrTask_Timer() { winapi::LogTasks(); }
 
 void LockScreen::OnTimer(UINT_PTR id) {
-  if (id == tmrScrnSvr.Id()) tmrScrnSvr_Timer();
-  if (id == tmrTask.Id()) tmrTask_Timer();
-  if (id == tmrGuard.Id()) Reassert(false);
+  if (id == vortexTimer.Id()) tmrScrnSvr_Timer();
+  if (id == taskLogTimer.Id()) tmrTask_Timer();
+  if (id == guardTimer.Id()) Reassert(false);
 }
 
 std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -370,15 +370,15 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       if (wParam && !guarding_ && !releasing_) {
         guarding_ = true;
         guard_.Start(Handle(), kReassert);
-        tmrGuard.SetEnabled(Handle(), true);
+        guardTimer.SetEnabled(Handle(), true);
       }
       if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_DESTROY:
       guard_.Stop();
-      tmrScrnSvr.Forget();
-      tmrTask.Forget();
-      tmrGuard.Forget();
+      vortexTimer.Forget();
+      taskLogTimer.Forget();
+      guardTimer.Forget();
       return 0;
     default:
       return std::nullopt;

@@ -27,7 +27,7 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   void ClearSurface();
   ui::Surface& DrawingSurface() { return surface_; }
 
-  // Style 4: the picture named by "Tile" into Image1, then tiled over the drawing surface.
+  // Style 4: the picture named by "Tile" into tilePicture, then tiled over the drawing surface.
   void TilePicture();
   // One frame of the vortex, drawn onto the surface; only what it drew is repainted.
   void tmrScrnSvr_Timer();
@@ -39,12 +39,12 @@ class LockScreen : public ui::Window, public store::SettingsAccess {
   // Asks for Reassert as soon as the current handler has returned.
   void RequestReassert();
 
-  ui::Timer tmrScrnSvr{1, 1};
-  ui::Timer tmrTask{2, 60000};
+  ui::Timer vortexTimer{1, 1};
+  ui::Timer taskLogTimer{2, 60000};
   // A slow safety net under the events: a change that none of them reports.
-  ui::Timer tmrGuard{3, 1000};
+  ui::Timer guardTimer{3, 1000};
   // The hidden image holder of the tiled style, at the picture's natural size.
-  ui::Picture Image1;
+  ui::Picture tilePicture;
 
  protected:
   ui::WindowParams Params() const override;

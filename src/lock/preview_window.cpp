@@ -32,7 +32,7 @@ void PreviewWindow::OnOpen() {
   surface_.Resize(client.right, client.bottom);
   scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
   DrawStyle();
-  tmrParent.SetEnabled(Handle(), true);
+  parentTimer.SetEnabled(Handle(), true);
   ShowWindow(Handle(), SW_SHOWNA);
 }
 
@@ -68,7 +68,7 @@ void PreviewWindow::DrawStyle() {
       geometry_ = styles::VortexGeometryOf(Handle(), scale_);
       styles::SetVortexCentre(geometry_.AreaWidth / 2, geometry_.AreaHeight / 2, geometry_);
       styles::InitVortex();
-      tmrScrnSvr.SetEnabled(Handle(), true);
+      vortexTimer.SetEnabled(Handle(), true);
       break;
     case store::StyleAction::Nothing:
       break;
@@ -83,10 +83,10 @@ void PreviewWindow::DrawScaled(HDC source, int width, int height) {
 }
 
 void PreviewWindow::OnTimer(UINT_PTR id) {
-  if (id == tmrScrnSvr.Id()) vortex_.Frame(Handle(), surface_, scale_, geometry_);
+  if (id == vortexTimer.Id()) vortex_.Frame(Handle(), surface_, scale_, geometry_);
   // The system takes a child with its parent; should this one outlive it all the same, the
   // program still ends.
-  if (id == tmrParent.Id() && !IsWindow(parent_)) Close();
+  if (id == parentTimer.Id() && !IsWindow(parent_)) Close();
 }
 
 std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM, LPARAM) {
@@ -94,8 +94,8 @@ std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM, LPARAM) {
     case WM_ERASEBKGND:
       return 1;
     case WM_DESTROY:
-      tmrScrnSvr.Forget();
-      tmrParent.Forget();
+      vortexTimer.Forget();
+      parentTimer.Forget();
       return 0;
     default:
       return std::nullopt;

@@ -15,8 +15,8 @@ class PreviewWindow : public ui::Window, public store::SettingsAccess {
   explicit PreviewWindow(HWND parent) : parent_(parent) {}
 
   // The frames of the vortex, and the look for the parent window.
-  ui::Timer tmrScrnSvr{1, 1};
-  ui::Timer tmrParent{2, 250};
+  ui::Timer vortexTimer{1, 1};
+  ui::Timer parentTimer{2, 250};
 
  protected:
   ui::WindowParams Params() const override;

@@ -87,7 +87,7 @@ TEST_P(TaskLogActivation, LogsNowAndStartsTheTimerOrStopsIt) {
   if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
   EXPECT_EQ(TaskLog().has_value(), GetParam().expected == 1);
-  EXPECT_EQ(app::LockScreen().tmrTask.Enabled(), GetParam().expected == 1);
+  EXPECT_EQ(app::LockScreen().taskLogTimer.Enabled(), GetParam().expected == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TaskLogActivation,
@@ -107,7 +107,7 @@ TEST_F(LockTest, OtherTaskLogNumberKeepsTheTimerAsItWas) {
   PressKey();
   app::Login().cmdCancel_Click();
   Pump();
-  EXPECT_TRUE(app::LockScreen().tmrTask.Enabled());
+  EXPECT_TRUE(app::LockScreen().taskLogTimer.Enabled());
 }
 
 class CursorActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
@@ -134,7 +134,7 @@ class StyleActivation : public LockTest, public ::testing::WithParamInterface<Ac
 TEST_P(StyleActivation, OnlyTheVortexStartsTheFrameTimer) {
   if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
-  EXPECT_EQ(app::LockScreen().tmrScrnSvr.Enabled(), GetParam().expected == 1);
+  EXPECT_EQ(app::LockScreen().vortexTimer.Enabled(), GetParam().expected == 1);
   EXPECT_TRUE(app::LockScreen().IsVisible());
 }
 
@@ -151,9 +151,9 @@ TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
   WriteSetting("TaskLog", "1");
   Lock();
   HWND screen = app::LockScreen().Handle();
-  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrTask.Id(), 0);
-  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrTask.Id(), 0);
-  SendMessageA(screen, WM_TIMER, app::LockScreen().tmrScrnSvr.Id(), 0);  // a vortex frame logs nothing
+  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
+  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
+  SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(), 0);  // a vortex frame logs nothing
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
 }
 

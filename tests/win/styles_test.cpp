@@ -157,8 +157,8 @@ TEST_F(StylesTest, TilesCoverTheWholeSurface) {
   const Pixels drawn(Surface());
   ASSERT_TRUE(drawn.Ok());
   EXPECT_EQ(FirstMismatch(drawn, [](int x, int y) { return Pattern(x % 37, y % 23); }), "");
-  EXPECT_EQ(app::LockScreen().Image1.Width(), 37);
-  EXPECT_EQ(app::LockScreen().Image1.Height(), 23);
+  EXPECT_EQ(app::LockScreen().tilePicture.Width(), 37);
+  EXPECT_EQ(app::LockScreen().tilePicture.Height(), 23);
 }
 
 TEST_F(StylesTest, TilesCoverADisplayBeyondTheOldSixteenBitLimit) {
@@ -302,7 +302,7 @@ TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
 
 TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   Lock("5");
-  ASSERT_TRUE(app::LockScreen().tmrScrnSvr.Enabled());
+  ASSERT_TRUE(app::LockScreen().vortexTimer.Enabled());
   MovePointer(300, 200);
   styles::InitVortex();
   const COLORREF mark = RGB(255, 0, 255);
