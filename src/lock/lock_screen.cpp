@@ -99,14 +99,12 @@ void LockScreen::OnActivate() {
   bool onTop = true;
   AlwaysOnTop(*this, onTop);
 
-  cmdGet_Value("SysLock");
-  if (store::SysLockOnActivation(IniValue) == store::SysLockAction::LockOn) {
+  if (store::SysLockOnActivation(store::ReadSetting(store::kSysLock)) == store::SysLockAction::LockOn) {
     winapi::SetSystemKeys(false);
     winapi::EnableTaskbar(false);
   }
 
-  cmdGet_Value("TaskLog");
-  switch (store::TaskLogOnActivation(IniValue)) {
+  switch (store::TaskLogOnActivation(store::ReadSetting(store::kTaskLog))) {
     case store::TaskLogAction::TimerOff:
       taskLogTimer.SetEnabled(Handle(), false);
       break;
@@ -118,11 +116,9 @@ void LockScreen::OnActivate() {
       break;
   }
 
-  cmdGet_Value("Cursor");
-  ApplyCursorAction(store::CursorOnActivation(IniValue));
+  ApplyCursorAction(store::CursorOnActivation(store::ReadSetting(store::kCursor)));
 
-  cmdGet_Value("Style");
-  DrawStyle(store::StyleOnActivation(IniValue));
+  DrawStyle(store::StyleOnActivation(store::ReadSetting(store::kStyle)));
 }
 
 // A style that cannot be drawn leaves the window as it was: locked, black or showing what it had.
@@ -174,15 +170,13 @@ void LockScreen::ShowScreenCapture() {
 
 // Runs while the window is about to appear, so the copy cannot contain it.
 void LockScreen::KeepDesktopBeforeShowing() {
-  cmdGet_Value("Style");
-  if (store::StyleOnActivation(IniValue) != store::StyleAction::ScreenCapture) return;
+  if (store::StyleOnActivation(store::ReadSetting(store::kStyle)) != store::StyleAction::ScreenCapture) return;
   haveDesktopCopy_ = desktopCopy_.Resize(surface_.Width(), surface_.Height()) &&
                      winapi::CaptureDesktopToForm(Handle(), desktopCopy_);
 }
 
 void LockScreen::TilePicture() {
-  cmdGet_Value("Tile");
-  ui::Picture picture = ui::Picture::Load(store::ProgramFile(IniValue));
+  ui::Picture picture = ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile)));
   if (picture.Empty()) return;
   tilePicture = std::move(picture);
   styles::PaintTiles(tilePicture, surface_, scale_);
@@ -232,8 +226,7 @@ void LockScreen::OnWindowPosChanging(WINDOWPOS& pos) {
 void LockScreen::OnDisplayChange() {
   Reassert(false);
   Layout();
-  cmdGet_Value("Style");
-  DrawStyle(store::StyleOnActivation(IniValue));
+  DrawStyle(store::StyleOnActivation(store::ReadSetting(store::kStyle)));
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 

@@ -15,7 +15,7 @@ namespace mv::lock {
 // Shows or hides the pointer through the system's display count, one call at a time.
 void ApplyCursorAction(store::CursorAction action);
 
-class LockScreen : public ui::Window, public store::SettingsAccess {
+class LockScreen : public ui::Window {
  public:
   explicit LockScreen(LockFlow& flow) : flow_(flow) {}
 

@@ -69,8 +69,7 @@ void Login::OnOpen() {
 
   RemoveMenuItems({kSeparator, kClose});
 
-  cmdGet_Value("Cancel");
-  switch (store::CancelButtonOnLoginOpening(IniValue)) {
+  switch (store::CancelButtonOnLoginOpening(store::ReadSetting(store::kCancel))) {
     case store::ButtonAction::Disable:
       cmdCancel.SetEnabled(false);
       break;
@@ -132,8 +131,7 @@ void Login::cmdCancel_Click() {
   // dialog.
   screen.RequestReassert();
   screen.ClearSurface();
-  cmdGet_Value("Cursor");
-  ApplyCursorAction(store::CursorOnLoginCancel(IniValue));
+  ApplyCursorAction(store::CursorOnLoginCancel(store::ReadSetting(store::kCursor)));
 }
 
 std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM) {

@@ -12,7 +12,7 @@ namespace mv::lock {
 
 inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
 
-class Login : public ui::Window, public store::SettingsAccess {
+class Login : public ui::Window {
  public:
   explicit Login(LockFlow& flow) : flow_(flow) {}
 

@@ -39,8 +39,7 @@ void PreviewWindow::OnOpen() {
 // What the lock screen would show, at the preview's size; a style that cannot be drawn leaves it
 // black.
 void PreviewWindow::DrawStyle() {
-  cmdGet_Value("Style");
-  switch (store::StyleOnActivation(IniValue)) {
+  switch (store::StyleOnActivation(store::ReadSetting(store::kStyle))) {
     case store::StyleAction::DecoyPicture: {
       if (const ui::WindowDc dc(Handle()); dc.Get()) {
         styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
@@ -59,8 +58,7 @@ void PreviewWindow::DrawStyle() {
       break;
     }
     case store::StyleAction::TiledPicture: {
-      cmdGet_Value("Tile");
-      styles::PaintTiles(ui::Picture::Load(store::ProgramFile(IniValue)), surface_, scale_);
+      styles::PaintTiles(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))), surface_, scale_);
       break;
     }
     case store::StyleAction::Vortex:

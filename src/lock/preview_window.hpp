@@ -10,7 +10,7 @@
 
 namespace mv::lock {
 
-class PreviewWindow : public ui::Window, public store::SettingsAccess {
+class PreviewWindow : public ui::Window {
  public:
   explicit PreviewWindow(HWND parent) : parent_(parent) {}
 

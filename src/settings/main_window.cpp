@@ -148,15 +148,14 @@ void MainWindow::OnOpen() {
 
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
 void MainWindow::LoadSettings() {
-  const auto toCheckBox = [this](const char* key, ui::CheckBox& box) {
-    cmdGet_Value(key);
-    if (const auto value = store::CheckBoxFromSetting(IniValue)) box.SetValue(*value);
+  const auto toCheckBox = [](std::string_view key, ui::CheckBox& box) {
+    if (const auto value = store::CheckBoxFromSetting(store::ReadSetting(key))) box.SetValue(*value);
   };
-  toCheckBox("SysLock", chkLockSys);
-  toCheckBox("TaskLog", chkTaskLog);
+  toCheckBox(store::kSysLock, chkLockSys);
+  toCheckBox(store::kTaskLog, chkTaskLog);
 
-  cmdGet_Value("Cursor");
-  switch (store::CursorImagesFromSetting(IniValue)) {
+  const std::string cursor = store::ReadSetting(store::kCursor);
+  switch (store::CursorImagesFromSetting(cursor)) {
     case store::CursorAction::Hide:
       ShowCursorImages(false);
       break;
@@ -166,21 +165,20 @@ void MainWindow::LoadSettings() {
     case store::CursorAction::Nothing:
       break;
   }
-  if (const auto value = store::CheckBoxFromSetting(IniValue)) Check1.SetValue(*value);
+  if (const auto value = store::CheckBoxFromSetting(cursor)) Check1.SetValue(*value);
 
   // A number outside 1 to 5 puts the slider at the nearer end: the control clamps it.
-  cmdGet_Value("Style");
-  if (const auto value = store::SliderFromSetting(IniValue)) Slider.SetValue(*value);
+  if (const auto value = store::SliderFromSetting(store::ReadSetting(store::kStyle))) Slider.SetValue(*value);
 
-  toCheckBox("Cancel", Check2);
-  toCheckBox("Setup", chkSetup);
+  toCheckBox(store::kCancel, Check2);
+  toCheckBox(store::kSetup, chkSetup);
 }
 
 void MainWindow::StartDecision() {
-  cmdGet_Value("Setup");
   if (startMode_ == StartMode::Lock ||
       (startMode_ == StartMode::BySetup &&
-       store::StartFromSetting(IniValue) == store::StartAction::ShowLockScreen)) {
+       store::StartFromSetting(store::ReadSetting(store::kSetup)) ==
+           store::StartAction::ShowLockScreen)) {
     Hide();
     flow_.ShowLockScreen();
   } else {
@@ -233,8 +231,7 @@ void MainWindow::Slider_Scroll() {
       break;
     case 4:
       showPreview(true);
-      cmdGet_Value("Tile");
-      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(IniValue)));
+      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))));
       ScreenSetting.SetText("Screen (Tiled Picture)");
       break;
     case 5:
@@ -283,12 +280,12 @@ bool MainWindow::SaveSettings() {
   }
   Screen.SetMousePointer(LoadCursorA(nullptr, IDC_WAIT));
 
-  cmdSet_Value("Style", Slider.Value());
-  cmdSet_Value("Cursor", Check1.Value());
-  cmdSet_Value("Cancel", Check2.Value());
-  cmdSet_Value("TaskLog", chkTaskLog.Value());
-  cmdSet_Value("SysLock", chkLockSys.Value());
-  cmdSet_Value("Setup", chkSetup.Value());
+  store::WriteSetting(store::kStyle, Slider.Value());
+  store::WriteSetting(store::kCursor, Check1.Value());
+  store::WriteSetting(store::kCancel, Check2.Value());
+  store::WriteSetting(store::kTaskLog, chkTaskLog.Value());
+  store::WriteSetting(store::kSysLock, chkLockSys.Value());
+  store::WriteSetting(store::kSetup, chkSetup.Value());
 
   // A disabled button cannot keep the focus: it goes on to the next control.
   if (HWND apply = Apply.Handle(); apply && GetFocus() == apply) {

@@ -16,7 +16,7 @@ namespace mv::settings {
 
 inline constexpr char kCaption[] = "Murkveil";
 
-class MainWindow : public ui::Window, public store::SettingsAccess {
+class MainWindow : public ui::Window {
  public:
   explicit MainWindow(SettingsFlow& flow) : flow_(flow) {}
 

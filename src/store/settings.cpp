@@ -6,21 +6,17 @@
 
 namespace mv::store {
 
-void SettingsAccess::cmdGet_Value(std::string_view IniKey) {
-  IniFile = ProgramFile(kSettingsFileName);
+std::string ReadSetting(std::string_view key) {
   char buffer[256];
-  const std::string key(IniKey);
-  const DWORD n = GetPrivateProfileStringA(kSettingsSection, key.c_str(),
-                                           kNoValue, buffer, sizeof buffer,
-                                           IniFile.c_str());
-  IniValue.assign(buffer, n);
+  const DWORD n = GetPrivateProfileStringA(kSettingsSection, std::string(key).c_str(), kNoValue,
+                                           buffer, sizeof buffer,
+                                           ProgramFile(kSettingsFileName).c_str());
+  return std::string(buffer, n);
 }
 
-void SettingsAccess::cmdSet_Value(std::string_view IniKey, std::int32_t Value) {
-  IniFile = ProgramFile(kSettingsFileName);
-  const std::string key(IniKey);
-  WritePrivateProfileStringA(kSettingsSection, key.c_str(),
-                             std::to_string(Value).c_str(), IniFile.c_str());
+void WriteSetting(std::string_view key, std::int32_t value) {
+  WritePrivateProfileStringA(kSettingsSection, std::string(key).c_str(),
+                             std::to_string(value).c_str(), ProgramFile(kSettingsFileName).c_str());
 }
 
 }  // namespace mv::store

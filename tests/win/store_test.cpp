@@ -37,54 +37,42 @@ class StoreTest : public WinTest {
 // --- The settings file ---
 
 TEST_F(StoreTest, MissingFileSectionOrKeyReadsAsNoValue) {
-  store::SettingsAccess access;
-  EXPECT_EQ(access.IniValue, "");
-  access.cmdGet_Value("Style");
-  EXPECT_EQ(access.IniValue, "<no value>");
-  EXPECT_EQ(access.IniFile, folder_ + "\\vantor.ini");
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "<no value>");
 
   WriteFile("vantor.ini", "[Other]\r\nStyle=3\r\n");
-  access.cmdGet_Value("Style");
-  EXPECT_EQ(access.IniValue, "<no value>");
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "<no value>");
 
   WriteFile("vantor.ini", "[Murkveil]\r\nCursor=1\r\n");
-  access.cmdGet_Value("Style");
-  EXPECT_EQ(access.IniValue, "<no value>");
-  access.cmdGet_Value("Cursor");
-  EXPECT_EQ(access.IniValue, "1");
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "<no value>");
+  EXPECT_EQ(store::ReadSetting(store::kCursor), "1");
 }
 
 TEST_F(StoreTest, EmptyEntryReadsAsEmptyTextAndLongOnesAreCutTo255) {
   std::string value;
   while (value.size() < 300) value += "0123456789";
   WriteFile("vantor.ini", "[Murkveil]\r\nStyle=3\r\nCancel=\r\nTile=" + value + "\r\n");
-  store::SettingsAccess access;
-  access.cmdGet_Value("Style");
-  ASSERT_EQ(access.IniValue, "3");
-  access.cmdGet_Value("Cancel");  // the empty text replaces the value read before
-  EXPECT_EQ(access.IniValue, "");
-  access.cmdGet_Value("Tile");
-  EXPECT_EQ(access.IniValue, value.substr(0, 255));
+  ASSERT_EQ(store::ReadSetting(store::kStyle), "3");
+  EXPECT_EQ(store::ReadSetting(store::kCancel), "");
+  EXPECT_EQ(store::ReadSetting(store::kTile), value.substr(0, 255));
 }
 
-TEST_F(StoreTest, EachWindowsCopyKeepsItsOwnFields) {
+// Nothing is cached: a hand edit between two reads is seen by the second.
+TEST_F(StoreTest, EveryReadGoesToTheFile) {
   WriteSetting("Style", "4");
-  store::SettingsAccess reader, other;
-  reader.cmdGet_Value("Style");
-  EXPECT_EQ(reader.IniValue, "4");
-  EXPECT_EQ(other.IniValue, "");
-  EXPECT_EQ(other.IniFile, "");
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "4");
+  WriteSetting("Style", "2");
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "2");
+  DeleteFileA(Path("vantor.ini").c_str());
+  EXPECT_EQ(store::ReadSetting(store::kStyle), "<no value>");
 }
 
 TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {
   WriteFile("vantor.ini",
             "[Murkveil]\r\nTile=tiles\\stone.bmp\r\nStyle=1\r\n[Other]\r\nStyle=9\r\n");
-  store::SettingsAccess access;
-  access.cmdSet_Value("Style", 3);
-  EXPECT_EQ(access.IniFile, folder_ + "\\vantor.ini");
-  access.cmdSet_Value("Cursor", -5);
-  access.cmdSet_Value("Setup", 0);
-  access.cmdSet_Value("SysLock", INT32_MIN);
+  store::WriteSetting(store::kStyle, 3);
+  store::WriteSetting(store::kCursor, -5);
+  store::WriteSetting(store::kSetup, 0);
+  store::WriteSetting(store::kSysLock, INT32_MIN);
 
   EXPECT_EQ(ReadSetting("Style"), "3");
   EXPECT_EQ(ReadSetting("Cursor"), "-5");
@@ -96,13 +84,11 @@ TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {
   ASSERT_TRUE(content.has_value());
   EXPECT_NE(content->find("Cursor=-5"), std::string::npos);
 
-  access.cmdGet_Value("Cursor");
-  EXPECT_EQ(access.IniValue, "-5");
+  EXPECT_EQ(store::ReadSetting(store::kCursor), "-5");
 }
 
 TEST_F(StoreTest, SetValueCreatesTheFileAndSection) {
-  store::SettingsAccess access;
-  access.cmdSet_Value("Style", 2);
+  store::WriteSetting(store::kStyle, 2);
   EXPECT_EQ(ReadSetting("Style"), "2");
   EXPECT_EQ(FolderNames(), std::set<std::string>{"vantor.ini"});
 }
@@ -273,9 +259,9 @@ TEST_F(StoreTest, KeyNeverReachesTheSettingsOrThePasswordFile) {
   const std::string key = store::ScrambleKey();
   store::EnsurePasswordFileExists();
   ASSERT_EQ(store::SaveStoredPassword("secret"), store::SaveResult::Saved);
-  store::SettingsAccess access;
-  for (const char* name : {"Style", "Cursor", "Cancel", "TaskLog", "SysLock", "Setup"}) {
-    access.cmdSet_Value(name, 1);
+  for (std::string_view name : {store::kStyle, store::kCursor, store::kCancel, store::kTaskLog,
+                                 store::kSysLock, store::kSetup}) {
+    store::WriteSetting(name, 1);
   }
   EXPECT_EQ(store::LoadStoredPassword(), "secret");
   for (const char* file : {"vantor.ini", "vantor.dat"}) {
