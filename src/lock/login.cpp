@@ -2,10 +2,10 @@
 
 #include <iterator>
 
+#include "base/wipe.hpp"
 #include "lock/lock_screen.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
-#include "store/wipe.hpp"
 #include "ui/control.hpp"
 #include "ui/controls.hpp"
 #include "winapi/log_file.hpp"
@@ -95,8 +95,8 @@ void Login::cmdOK_Click() {
   std::string typed = ui::WindowText(txtPassword_);
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
   const bool right = stored && *stored == typed;
-  store::Wipe(typed);
-  if (stored) store::Wipe(*stored);
+  base::Wipe(typed);
+  if (stored) base::Wipe(*stored);
   if (right) {
     Unlock();
   } else {

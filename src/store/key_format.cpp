@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "store/wipe.hpp"
+#include "base/wipe.hpp"
 
 namespace mv::store {
 namespace {
@@ -64,8 +64,8 @@ std::string NewScrambleKey(const RandomBytes& random) {
       }
     }
   }
-  Wipe(bytes);
-  if (key.size() < kScrambleKeyLength) Wipe(key);
+  base::Wipe(bytes);
+  if (key.size() < kScrambleKeyLength) base::Wipe(key);
   return key;
 }
 

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/password_format.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
-#include "store/wipe.hpp"
 
 namespace mv::store {
 
@@ -14,7 +14,7 @@ SaveResult SaveStoredPassword(std::string_view password) {
   auto content = PasswordFileContent(password, ScrambleKey());
   if (!content) return SaveResult::Unstorable;
   const bool ok = ReplaceFileContent(ProgramFile(kPasswordFileName), *content);
-  Wipe(*content);
+  base::Wipe(*content);
   return ok ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
@@ -22,7 +22,7 @@ std::optional<std::string> LoadStoredPassword() {
   auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
   if (!content) return std::nullopt;
   std::string password = PasswordFromFileContent(*content, ScrambleKey());
-  Wipe(*content);
+  base::Wipe(*content);
   return password;
 }
 

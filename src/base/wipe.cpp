@@ -1,6 +1,6 @@
-#include "store/wipe.hpp"
+#include "base/wipe.hpp"
 
-namespace mv::store {
+namespace mv::base {
 
 void Wipe(std::span<std::uint8_t> secret) {
   volatile std::uint8_t* p = secret.data();
@@ -12,4 +12,4 @@ void Wipe(std::string& secret) {
   secret.clear();
 }
 
-}  // namespace mv::store
+}  // namespace mv::base
