@@ -11,6 +11,7 @@
 namespace mv::store {
 
 SaveResult SaveStoredPassword(std::string_view password) {
+  if (ScrambleKey().empty()) return SaveResult::NoKey;
   auto content = PasswordFileContent(password, ScrambleKey());
   if (!content) return SaveResult::Unstorable;
   const bool ok = ReplaceFileContent(ProgramFile(kPasswordFileName), *content);
@@ -21,7 +22,7 @@ SaveResult SaveStoredPassword(std::string_view password) {
 std::optional<std::string> LoadStoredPassword() {
   auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
   if (!content) return std::nullopt;
-  std::string password = PasswordFromFileContent(*content, ScrambleKey());
+  std::optional<std::string> password = PasswordFromFileContent(*content, ScrambleKey());
   base::Wipe(*content);
   return password;
 }

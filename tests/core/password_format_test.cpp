@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "store/password_format.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 const std::string kKey = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-std::string Line(const std::string& password) { return Scramble(password, kKey); }
+std::string Line(const std::string& password) { return *Scramble(password, kKey); }
 
 TEST(PasswordFile, EmptyPasswordIsTheLineEndAlone) {
   EXPECT_EQ(PasswordFileContent("", kKey), "\r\n");
@@ -69,6 +70,14 @@ TEST(PasswordFile, RefusesAPasswordWhoseScrambledFormHoldsALineEnd) {
   }
   // A byte of 128 and up is stored when it stays clear of the line ends.
   EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("\xAA\xFF", kKey), kKey), "\xAA\xFF");
+}
+
+TEST(PasswordFile, EmptyKeyWritesNothingAndReadsNoPassword) {
+  EXPECT_EQ(PasswordFileContent("", ""), std::nullopt);
+  EXPECT_EQ(PasswordFileContent("secret", ""), std::nullopt);
+  // Not even a file without a line passes for the empty password.
+  EXPECT_EQ(PasswordFromFileContent("", ""), std::nullopt);
+  EXPECT_EQ(PasswordFromFileContent("\xD5\xC8\xC7\r\n", ""), std::nullopt);
 }
 
 TEST(PasswordFile, PrintablePasswordsScrambleInto64To252AndReadBack) {
