@@ -54,7 +54,9 @@ std::string NewScrambleKey(const RandomBytes& random) {
   // A working source needs one round; a broken one that never yields a usable byte must not
   // hang the start.
   constexpr int kRounds = 64;
+  // The key's whole block is taken first: a key that grew would leave its shorter starts behind.
   std::string key;
+  key.reserve(kScrambleKeyLength);
   std::array<std::uint8_t, 64> bytes{};
   for (int round = 0; round < kRounds && key.size() < kScrambleKeyLength; ++round) {
     if (!random(bytes.data(), bytes.size())) break;
@@ -69,6 +71,11 @@ std::string NewScrambleKey(const RandomBytes& random) {
   return key;
 }
 
-std::string KeyFileContent(std::string_view key) { return std::string(key) + "\r\n"; }
+std::string KeyFileContent(std::string_view key) {
+  std::string content;
+  content.reserve(key.size() + 2);
+  content.append(key).append("\r\n");
+  return content;
+}
 
 }  // namespace mv::store

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/wipe.hpp"
+#include "freed_blocks.hpp"
 #include "store/password_format.hpp"
 #include "store/scramble.hpp"
 
@@ -70,6 +72,23 @@ TEST(PasswordFile, RefusesAPasswordWhoseScrambledFormHoldsALineEnd) {
   }
   // A byte of 128 and up is stored when it stays clear of the line ends.
   EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("\xAA\xFF", kKey), kKey), "\xAA\xFF");
+}
+
+TEST(PasswordFile, NoCopyOfTheScrambledLineIsLeftInFreedMemory) {
+  // Long enough to live on the heap; the second is refused (its first byte meets 'b': 13).
+  const std::string passwords[] = {"a password long enough to live on the heap",
+                                   "\xAB and a tail long enough to live on the heap"};
+  for (const std::string& password : passwords) {
+    SCOPED_TRACE(password);
+    const std::string scrambled = *Scramble(password, kKey);
+    mv::testing::FreedBlockWatch watch(scrambled);
+    std::optional<std::string> content = PasswordFileContent(password, kKey);
+    if (content) {
+      EXPECT_EQ(PasswordFromFileContent(*content, kKey), password);
+      base::Wipe(*content);
+    }
+    EXPECT_EQ(watch.Holding(), 0u);
+  }
 }
 
 TEST(PasswordFile, EmptyKeyWritesNothingAndReadsNoPassword) {
