@@ -43,7 +43,8 @@ std::string DescribeKeyFileProblem(const KeyFileCheck& check) {
       return "holds " + std::to_string(check.length) + " characters on its line instead of " +
              std::to_string(kScrambleKeyLength);
     case KeyFileProblem::NotPrintable:
-      return "holds a character that is not printable (codes 32 to 126 only), or more than one line";
+      return "holds a character that is not printable (codes 32 to 126 only), or more than "
+             "one line";
   }
   return "is not valid";
 }

@@ -37,8 +37,8 @@ TEST(PasswordFile, LastLineWinsAndEachLineStartsTheKeyAgain) {
   const std::string first = Line("first"), second = Line("second"), third = Line("third");
   EXPECT_EQ(PasswordFromFileContent(first + "\r\n" + second + "\r\n", kKey), "second");
   EXPECT_EQ(PasswordFromFileContent(first + "\r\n" + second + "\r\n" + third, kKey), "third");
-  EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("a", kKey) + *PasswordFileContent("b", kKey),
-                                    kKey),
+  EXPECT_EQ(PasswordFromFileContent(
+                *PasswordFileContent("a", kKey) + *PasswordFileContent("b", kKey), kKey),
             "b");
 }
 
@@ -62,10 +62,10 @@ TEST(PasswordFile, CrCrLfAndLoneLfEachEndALine) {
 TEST(PasswordFile, RefusesAPasswordWhoseScrambledFormHoldsALineEnd) {
   // Under this key byte 1 meets 'b' (98) and byte 52 meets 'a' (97).
   const std::string refused[] = {
-      "\xAB",                            // 171 + 98 = 269 -> 13
-      "\xA8",                            // 168 + 98 = 266 -> 10
-      "ok\xA9",                          // byte 3 meets 'd' (100): 169 + 100 -> 13
-      std::string(51, 'x') + "\xAC",     // byte 52: 172 + 97 -> 13
+      "\xAB",                         // 171 + 98 = 269 -> 13
+      "\xA8",                         // 168 + 98 = 266 -> 10
+      "ok\xA9",                       // byte 3 meets 'd' (100): 169 + 100 -> 13
+      std::string(51, 'x') + "\xAC",  // byte 52: 172 + 97 -> 13
   };
   for (const auto& password : refused) {
     EXPECT_EQ(PasswordFileContent(password, kKey), std::nullopt);
