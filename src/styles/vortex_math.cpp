@@ -41,7 +41,8 @@ std::int32_t SpawnCoordinate(float random, std::int32_t min, std::int32_t max) {
 // centre; a point on the centre takes the subtracting side.
 std::int32_t StepAway(std::int32_t position, std::int32_t centre, float speed) {
   const std::int64_t distance = std::llabs(static_cast<std::int64_t>(centre) - position);
-  const double step = Store(static_cast<double>(speed) * static_cast<double>(distance / 5));
+  const std::int64_t fifth = distance / 5;  // rounded down before the speed comes in
+  const double step = Store(static_cast<double>(speed) * static_cast<double>(fifth));
   return base::RoundToInt32(Store(position > centre ? position + step : position - step));
 }
 
