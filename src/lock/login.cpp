@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/wipe.hpp"
 #include "lock/lock_screen.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
-#include "store/wipe.hpp"
 #include "ui/control.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
@@ -96,8 +96,8 @@ void Login::cmdOK_Click() {
   std::string typed = txtPassword.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
   const bool right = stored && *stored == typed;
-  store::Wipe(typed);
-  if (stored) store::Wipe(*stored);
+  base::Wipe(typed);
+  if (stored) base::Wipe(*stored);
   if (right) {
     Unlock();
   } else {

@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
+#include "base/wipe.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
-#include "store/wipe.hpp"
 #include "styles/styles.hpp"
 #include "ui/gdi.hpp"
 #include "winapi/capture.hpp"
@@ -121,7 +121,7 @@ void MainWindow::OnOpen() {
 
   if (std::optional<std::string> stored = store::LoadStoredPassword()) {
     txtPass.SetText(*stored);
-    store::Wipe(*stored);
+    base::Wipe(*stored);
   }
 
   LoadSettings();
@@ -271,7 +271,7 @@ void MainWindow::Edited() { Apply.SetEnabled(true); }
 bool MainWindow::SaveSettings() {
   std::string password = txtPass.Text();
   const store::SaveResult result = store::SaveStoredPassword(password);
-  store::Wipe(password);
+  base::Wipe(password);
   if (result != store::SaveResult::Saved) {
     // Locking behind a password that was never stored would lock the user out: say so, and
     // write no setting, so the files never disagree.

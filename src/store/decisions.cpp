@@ -40,7 +40,8 @@ StartAction StartFromSetting(std::string_view text) {
 }
 
 SysLockAction SysLockOnActivation(std::string_view text) {
-  return Decide(text, {{1, SysLockAction::LockOn}}, SysLockAction::Nothing, NotANumber::FirstBranch);
+  return Decide(text, {{1, SysLockAction::LockOn}}, SysLockAction::Nothing,
+                NotANumber::FirstBranch);
 }
 
 TaskLogAction TaskLogOnActivation(std::string_view text) {

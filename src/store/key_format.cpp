@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "store/wipe.hpp"
+#include "base/wipe.hpp"
 
 namespace mv::store {
 namespace {
@@ -43,7 +43,8 @@ std::string DescribeKeyFileProblem(const KeyFileCheck& check) {
       return "holds " + std::to_string(check.length) + " characters on its line instead of " +
              std::to_string(kScrambleKeyLength);
     case KeyFileProblem::NotPrintable:
-      return "holds a character that is not printable (codes 32 to 126 only), or more than one line";
+      return "holds a character that is not printable (codes 32 to 126 only), or more than "
+             "one line";
   }
   return "is not valid";
 }
@@ -54,7 +55,9 @@ std::string NewScrambleKey(const RandomBytes& random) {
   // A working source needs one round; a broken one that never yields a usable byte must not
   // hang the start.
   constexpr int kRounds = 64;
+  // The key's whole block is taken first: a key that grew would leave its shorter starts behind.
   std::string key;
+  key.reserve(kScrambleKeyLength);
   std::array<std::uint8_t, 64> bytes{};
   for (int round = 0; round < kRounds && key.size() < kScrambleKeyLength; ++round) {
     if (!random(bytes.data(), bytes.size())) break;
@@ -64,11 +67,16 @@ std::string NewScrambleKey(const RandomBytes& random) {
       }
     }
   }
-  Wipe(bytes);
-  if (key.size() < kScrambleKeyLength) Wipe(key);
+  base::Wipe(bytes);
+  if (key.size() < kScrambleKeyLength) base::Wipe(key);
   return key;
 }
 
-std::string KeyFileContent(std::string_view key) { return std::string(key) + "\r\n"; }
+std::string KeyFileContent(std::string_view key) {
+  std::string content;
+  content.reserve(key.size() + 2);
+  content.append(key).append("\r\n");
+  return content;
+}
 
 }  // namespace mv::store

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "base/rounding.hpp"
+
 namespace mv::store {
 namespace {
 
@@ -37,7 +39,7 @@ template <class Int>
 std::optional<Int> ToInt(std::string_view text) {
   const auto number = ParseNumber(text);
   if (!number) return std::nullopt;
-  const double rounded = RoundHalfEven(*number);
+  const double rounded = base::RoundHalfEven(*number);
   if (rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
       rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
     return std::nullopt;
@@ -65,24 +67,6 @@ std::optional<double> ParseNumber(std::string_view text) {
   const double value = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
   return value == 0.0 ? 0.0 : value;  // "-0" is plain 0
-}
-
-double RoundHalfEven(double value) {
-  if (!std::isfinite(value)) return value;
-  const double lower = std::floor(value);
-  const double fraction = value - lower;
-  if (fraction < 0.5) return lower;
-  if (fraction > 0.5) return lower + 1.0;
-  return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
-std::int32_t RoundToInt32(double value) {
-  using Limits = std::numeric_limits<std::int32_t>;
-  const double rounded = RoundHalfEven(value);
-  if (std::isnan(rounded)) return 0;
-  if (rounded <= static_cast<double>(Limits::min())) return Limits::min();
-  if (rounded >= static_cast<double>(Limits::max())) return Limits::max();
-  return static_cast<std::int32_t>(rounded);
 }
 
 std::optional<std::int16_t> ToInt16(std::string_view text) { return ToInt<std::int16_t>(text); }

@@ -1,17 +1,26 @@
 #include "store/password_format.hpp"
 
+#include "base/wipe.hpp"
 #include "store/scramble.hpp"
 
 namespace mv::store {
 
 std::optional<std::string> PasswordFileContent(std::string_view password, std::string_view key) {
-  std::string content = Scramble(password, key);
-  if (content.find_first_of("\r\n") != std::string::npos) return std::nullopt;
-  content += "\r\n";
+  std::optional<std::string> scrambled = Scramble(password, key);
+  if (!scrambled) return std::nullopt;
+  // The line end goes into a block reserved for the whole line: appended to the scrambled text,
+  // it would move that into a larger block and leave the old one behind unwiped.
+  std::optional<std::string> content;
+  if (scrambled->find_first_of("\r\n") == std::string::npos) {
+    content.emplace();
+    content->reserve(scrambled->size() + 2);
+    content->append(*scrambled).append("\r\n");
+  }
+  base::Wipe(*scrambled);
   return content;
 }
 
-std::string PasswordFromFileContent(std::string_view content, std::string_view key) {
+std::optional<std::string> PasswordFromFileContent(std::string_view content, std::string_view key) {
   std::string_view last;
   std::size_t pos = 0;
   while (pos < content.size()) {

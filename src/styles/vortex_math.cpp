@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "store/number.hpp"
+#include "base/rounding.hpp"
 
 namespace mv::styles {
 namespace {
@@ -34,15 +34,16 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 // R x (max - min - 1) + min, rounded: a point in [min, max - 1].
 std::int32_t SpawnCoordinate(float random, std::int32_t min, std::int32_t max) {
   const auto span = static_cast<double>(static_cast<std::int64_t>(max) - min - 1);
-  return store::RoundToInt32(Store(Store(static_cast<double>(random) * span) + min));
+  return base::RoundToInt32(Store(Store(static_cast<double>(random) * span) + min));
 }
 
 // One axis of a step: a fifth of the distance (rounded down) times the speed, away from the
 // centre; a point on the centre takes the subtracting side.
 std::int32_t StepAway(std::int32_t position, std::int32_t centre, float speed) {
   const std::int64_t distance = std::llabs(static_cast<std::int64_t>(centre) - position);
-  const double step = Store(static_cast<double>(speed) * static_cast<double>(distance / 5));
-  return store::RoundToInt32(Store(position > centre ? position + step : position - step));
+  const std::int64_t fifth = distance / 5;  // rounded down before the speed comes in
+  const double step = Store(static_cast<double>(speed) * static_cast<double>(fifth));
+  return base::RoundToInt32(Store(position > centre ? position + step : position - step));
 }
 
 // The square root of n rounded to the nearest integer, exactly: k when k*k - k < n <= k*k + k.

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "store/wipe.hpp"
+#include "base/wipe.hpp"
 
 namespace mv::ui {
 
@@ -19,7 +19,7 @@ void TextBox::SetText(const std::string& text) {
   if (!Handle()) return;
   std::string old = Text();
   const bool same = old == text;
-  store::Wipe(old);  // the box may hold a password
+  base::Wipe(old);  // the box may hold a password
   if (same) return;
   // The edit control's own change notification for this is swallowed, so the handler runs
   // exactly once whatever the system sends.

@@ -1,6 +1,6 @@
 #include "ui/units.hpp"
 
-#include "store/number.hpp"
+#include "base/rounding.hpp"
 
 namespace mv::ui {
 namespace {
@@ -23,11 +23,11 @@ double TwipsPerPixelX() { return 1440.0 / LogPixels(LOGPIXELSX); }
 double TwipsPerPixelY() { return 1440.0 / LogPixels(LOGPIXELSY); }
 
 std::int32_t TwipsFromPixels(int pixels, double twipsPerPixel) {
-  return store::RoundToInt32(pixels * twipsPerPixel);
+  return base::RoundToInt32(pixels * twipsPerPixel);
 }
 
 int PixelsFromTwips(double twips, double twipsPerPixel) {
-  return store::RoundToInt32(twips / twipsPerPixel);
+  return base::RoundToInt32(twips / twipsPerPixel);
 }
 
 int PixelsX(double twips) { return PixelsFromTwips(twips, TwipsPerPixelX()); }

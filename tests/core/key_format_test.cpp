@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/wipe.hpp"
+#include "freed_blocks.hpp"
 #include "store/key_format.hpp"
 
 namespace mv::store {
@@ -111,6 +114,28 @@ TEST(NewScrambleKey, IsFiftyTwoPrintableCharactersOfAnySource) {
   EXPECT_EQ(key.size(), kScrambleKeyLength);
   EXPECT_TRUE(AllPrintable(key));
   EXPECT_EQ(CheckKeyFile(KeyFileContent(key)).problem, KeyFileProblem::None);
+}
+
+TEST(NewScrambleKey, NoCopyOfTheKeyIsLeftInFreedMemory) {
+  std::vector<std::uint8_t> all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>((b * 167 + 13) % 256));
+  FakeRandom first(all), again(all);
+  const std::string expected = NewScrambleKey(first.Source());
+  ASSERT_EQ(expected.size(), kScrambleKeyLength);
+
+  // Made, written out, read back and checked: every copy on the way is wiped or handed over.
+  mv::testing::FreedBlockWatch watch(expected);
+  std::string key = NewScrambleKey(again.Source());
+  EXPECT_EQ(key, expected);
+  std::string content = KeyFileContent(key);
+  EXPECT_EQ(std::string_view(content).substr(0, kScrambleKeyLength), expected);
+  EXPECT_TRUE(content.ends_with("\r\n"));
+  KeyFileCheck check = CheckKeyFile(content);
+  EXPECT_EQ(check.key, expected);
+  base::Wipe(key);
+  base::Wipe(content);
+  base::Wipe(check.key);
+  EXPECT_EQ(watch.Holding(), 0u);
 }
 
 TEST(NewScrambleKey, FailingSourceGivesNoKey) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "base/wipe.hpp"
+#include "freed_blocks.hpp"
 #include "store/password_format.hpp"
 #include "store/scramble.hpp"
 
@@ -12,7 +15,7 @@ namespace {
 
 const std::string kKey = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-std::string Line(const std::string& password) { return Scramble(password, kKey); }
+std::string Line(const std::string& password) { return *Scramble(password, kKey); }
 
 TEST(PasswordFile, EmptyPasswordIsTheLineEndAlone) {
   EXPECT_EQ(PasswordFileContent("", kKey), "\r\n");
@@ -34,8 +37,8 @@ TEST(PasswordFile, LastLineWinsAndEachLineStartsTheKeyAgain) {
   const std::string first = Line("first"), second = Line("second"), third = Line("third");
   EXPECT_EQ(PasswordFromFileContent(first + "\r\n" + second + "\r\n", kKey), "second");
   EXPECT_EQ(PasswordFromFileContent(first + "\r\n" + second + "\r\n" + third, kKey), "third");
-  EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("a", kKey) + *PasswordFileContent("b", kKey),
-                                    kKey),
+  EXPECT_EQ(PasswordFromFileContent(
+                *PasswordFileContent("a", kKey) + *PasswordFileContent("b", kKey), kKey),
             "b");
 }
 
@@ -59,16 +62,41 @@ TEST(PasswordFile, CrCrLfAndLoneLfEachEndALine) {
 TEST(PasswordFile, RefusesAPasswordWhoseScrambledFormHoldsALineEnd) {
   // Under this key byte 1 meets 'b' (98) and byte 52 meets 'a' (97).
   const std::string refused[] = {
-      "\xAB",                            // 171 + 98 = 269 -> 13
-      "\xA8",                            // 168 + 98 = 266 -> 10
-      "ok\xA9",                          // byte 3 meets 'd' (100): 169 + 100 -> 13
-      std::string(51, 'x') + "\xAC",     // byte 52: 172 + 97 -> 13
+      "\xAB",                         // 171 + 98 = 269 -> 13
+      "\xA8",                         // 168 + 98 = 266 -> 10
+      "ok\xA9",                       // byte 3 meets 'd' (100): 169 + 100 -> 13
+      std::string(51, 'x') + "\xAC",  // byte 52: 172 + 97 -> 13
   };
   for (const auto& password : refused) {
     EXPECT_EQ(PasswordFileContent(password, kKey), std::nullopt);
   }
   // A byte of 128 and up is stored when it stays clear of the line ends.
   EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("\xAA\xFF", kKey), kKey), "\xAA\xFF");
+}
+
+TEST(PasswordFile, NoCopyOfTheScrambledLineIsLeftInFreedMemory) {
+  // Long enough to live on the heap; the second is refused (its first byte meets 'b': 13).
+  const std::string passwords[] = {"a password long enough to live on the heap",
+                                   "\xAB and a tail long enough to live on the heap"};
+  for (const std::string& password : passwords) {
+    SCOPED_TRACE(password);
+    const std::string scrambled = *Scramble(password, kKey);
+    mv::testing::FreedBlockWatch watch(scrambled);
+    std::optional<std::string> content = PasswordFileContent(password, kKey);
+    if (content) {
+      EXPECT_EQ(PasswordFromFileContent(*content, kKey), password);
+      base::Wipe(*content);
+    }
+    EXPECT_EQ(watch.Holding(), 0u);
+  }
+}
+
+TEST(PasswordFile, EmptyKeyWritesNothingAndReadsNoPassword) {
+  EXPECT_EQ(PasswordFileContent("", ""), std::nullopt);
+  EXPECT_EQ(PasswordFileContent("secret", ""), std::nullopt);
+  // Not even a file without a line passes for the empty password.
+  EXPECT_EQ(PasswordFromFileContent("", ""), std::nullopt);
+  EXPECT_EQ(PasswordFromFileContent("\xD5\xC8\xC7\r\n", ""), std::nullopt);
 }
 
 TEST(PasswordFile, PrintablePasswordsScrambleInto64To252AndReadBack) {

@@ -201,7 +201,7 @@ TEST(VortexStep, MovesAwayFromTheCentreByAFifthOfTheDistanceTimesTheSpeed) {
   }
 }
 
-TEST_F(VortexTest, EachParticleInOrderIsErasedThenDrawn) {
+TEST_F(VortexTest, EachParticleInOrderIsErasedThenDrawnInTheGreenOfItsDistance) {
   vortex_.SetCentre(7680, 5760, kScreen);
   auto& particles = vortex_.Particles();
   for (int i = 0; i < kParticleCount; ++i) {
@@ -224,6 +224,21 @@ TEST_F(VortexTest, EachParticleInOrderIsErasedThenDrawn) {
   EXPECT_EQ(lines_[2 * 71 + 1].Level, 9);   // 5680
   EXPECT_EQ(lines_[2 * 72 + 1].Level, 10);  // 5760
   EXPECT_EQ(particles[10].X2, 7680 + 800 + 80);
+
+  // In colour: each erase black, each line green, from 25 at the centre up to 250 at the radius
+  // and beyond, in steps of 25 as the distance grows.
+  std::vector<int> greens;
+  for (int i = 0; i < kParticleCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(LevelColour(lines_[2 * i].Level), (Rgb{0, 0, 0}));
+    const Rgb drawn = LevelColour(lines_[2 * i + 1].Level);
+    EXPECT_EQ(drawn.Red, 0);
+    EXPECT_EQ(drawn.Blue, 0);
+    if (greens.empty() || greens.back() != drawn.Green) greens.push_back(drawn.Green);
+  }
+  EXPECT_EQ(greens, (std::vector<int>{25, 50, 75, 100, 125, 150, 175, 200, 225, 250}));
+  EXPECT_EQ(LevelColour(lines_[1].Level).Green, 25);
+  EXPECT_EQ(LevelColour(lines_[2 * 72 + 1].Level).Green, 250);
 }
 
 TEST_F(VortexTest, ParticleNearTheCentreStaysAsADotOfLevelOne) {
@@ -299,13 +314,6 @@ TEST_F(VortexTest, BeforeThePointerMovesTheBoxIsCollapsedOnTheOrigin) {
   ExpectLine(lines_[4], 0, 0, 0, 0, 0);
   ExpectAt(p[0], 0, 0);
   ExpectAt(p[2], -1, -1);
-}
-
-TEST(VortexColours, BlackForTheEraseAndGreenForEachLevel) {
-  const std::uint8_t greens[] = {0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250};
-  for (int level = 0; level <= 10; ++level) {
-    EXPECT_EQ(LevelColour(level), (Rgb{0, greens[level], 0})) << level;
-  }
 }
 
 TEST(VortexRandom, UnitFloatsStayBelowOne) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/rounding.hpp"
 #include "store/number.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ void Require(bool condition) {
 // The rounding against the platform's own round-to-nearest-even.
 void CheckRounding(double value) {
   if (!std::isfinite(value)) return;
-  const double rounded = mv::store::RoundHalfEven(value);
+  const double rounded = mv::base::RoundHalfEven(value);
   Require(rounded == std::nearbyint(value));
   Require(std::abs(rounded - value) <= 0.5);
 }
@@ -41,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only blanks, signs, digits, a point and an exponent make a number: never hex, "inf", "nan".
     Require(text.find_first_not_of(" \t+-.0123456789eE") == std::string_view::npos);
     CheckRounding(*number);
-    const double rounded = mv::store::RoundHalfEven(*number);
+    const double rounded = mv::base::RoundHalfEven(*number);
     Require(int32.has_value() == (rounded >= INT32_MIN && rounded <= INT32_MAX));
     Require(int16.has_value() == (rounded >= INT16_MIN && rounded <= INT16_MAX));
   }
-  if (int32) Require(static_cast<double>(*int32) == mv::store::RoundHalfEven(*number));
+  if (int32) Require(static_cast<double>(*int32) == mv::base::RoundHalfEven(*number));
   // ToInt16 agrees with ToInt32 wherever it gives a value.
   if (int16) Require(int32 && *int32 == *int16);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,16 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Reading: the last line, unscrambled on its own.
-  const std::string password = mv::store::PasswordFromFileContent(input, key);
+  const std::optional<std::string> password = mv::store::PasswordFromFileContent(input, key);
   const std::string_view last = LastLine(input);
-  Require(password.size() == last.size());
-  Require(mv::store::Scramble(password, key) == last);
+  Require(password && password->size() == last.size());
+  Require(mv::store::Scramble(*password, key) == last);
 
   // Writing: a password is either refused, because its scrambled form holds a line end, or
   // stored as one line that reads back as the same password, even after other lines.
   const auto content = mv::store::PasswordFileContent(input, key);
   if (!content) {
-    Require(mv::store::Scramble(input, key).find_first_of("\r\n") != std::string::npos);
+    Require(mv::store::Scramble(input, key)->find_first_of("\r\n") != std::string::npos);
     return 0;
   }
   Require(content->size() == input.size() + 2);

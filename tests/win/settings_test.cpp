@@ -131,7 +131,7 @@ class SettingsTest : public WinTest {
     return GetCursor();
   }
   std::string PasswordFileFor(const std::string& password) const {
-    return store::Scramble(password, kTestKey) + "\r\n";
+    return *store::Scramble(password, kTestKey) + "\r\n";
   }
   // The decoy picture's name for this display.
   static std::string DecoyName() {

@@ -30,7 +30,7 @@ class StoreTest : public WinTest {
   }
 
   static std::string Line(const std::string& password) {
-    return store::Scramble(password, kTestKey) + "\r\n";
+    return *store::Scramble(password, kTestKey) + "\r\n";
   }
 };
 
@@ -139,6 +139,19 @@ TEST_F(StoreTest, RefusedPasswordLeavesTheOldFile) {
   EXPECT_EQ(ReadFile("vantor.dat"), before);
   EXPECT_EQ(FolderNames(), std::set<std::string>{"vantor.dat"});
   EXPECT_EQ(store::LoadStoredPassword(), "old");
+}
+
+TEST_F(StoreTest, WithoutAKeyNothingIsSavedAndNothingReadsBack) {
+  ASSERT_EQ(store::SaveStoredPassword("old"), store::SaveResult::Saved);
+  const auto before = ReadFile("vantor.dat");
+  store::SetScrambleKey("");
+  EXPECT_EQ(store::SaveStoredPassword("new"), store::SaveResult::NoKey);
+  EXPECT_EQ(ReadFile("vantor.dat"), before);
+  EXPECT_EQ(FolderNames(), std::set<std::string>{"vantor.dat"});
+  // Not even a file without a line passes for the empty password.
+  EXPECT_EQ(store::LoadStoredPassword(), std::nullopt);
+  WriteFile("vantor.dat", "");
+  EXPECT_EQ(store::LoadStoredPassword(), std::nullopt);
 }
 
 TEST_F(StoreTest, SaveThatCannotCompleteKeepsTheOldFileWhole) {

@@ -4,27 +4,28 @@
 
 #include <windows.h>
 
+#include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/password_format.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
-#include "store/wipe.hpp"
 
 namespace mv::store {
 
 SaveResult SaveStoredPassword(std::string_view password) {
+  if (ScrambleKey().empty()) return SaveResult::NoKey;
   auto content = PasswordFileContent(password, ScrambleKey());
   if (!content) return SaveResult::Unstorable;
   const bool ok = ReplaceFileContent(ProgramFile(kPasswordFileName), *content);
-  Wipe(*content);
+  base::Wipe(*content);
   return ok ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
 std::optional<std::string> LoadStoredPassword() {
   auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
   if (!content) return std::nullopt;
-  std::string password = PasswordFromFileContent(*content, ScrambleKey());
-  Wipe(*content);
+  std::optional<std::string> password = PasswordFromFileContent(*content, ScrambleKey());
+  base::Wipe(*content);
   return password;
 }
 

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+
+#include "base/wipe.hpp"
 
 #include "ui/handles.hpp"
 
@@ -39,14 +42,28 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    content.append(buffer, got);
+  // The bytes go straight into one block sized from the file, a byte more to see its end: no
+  // buffer on the stack, and no block left behind by a growing text, keeps a password or a key.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
+      static_cast<std::uint64_t>(size.QuadPart) >= SIZE_MAX / 2) {
+    return std::nullopt;
   }
+  std::string content;
+  base::ResizeWiped(content, static_cast<std::size_t>(size.QuadPart) + 1);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == content.size()) base::ResizeWiped(content, content.size() * 2);  // it grew
+    DWORD got = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 20));
+    if (!ReadFile(file.Get(), content.data() + done, chunk, &got, nullptr)) {
+      base::Wipe(content);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  content.resize(done);
   return content;
 }
 

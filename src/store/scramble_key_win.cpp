@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/key_format.hpp"
 #include "store/paths.hpp"
-#include "store/wipe.hpp"
 
 namespace mv::store {
 namespace {
@@ -30,9 +30,9 @@ KeyStartup CreateKey(const std::string& keyPath) {
   }
   std::string content = KeyFileContent(key);
   const bool written = CreateNewFile(keyPath, content);
-  Wipe(content);
+  base::Wipe(content);
   if (!written) {
-    Wipe(key);
+    base::Wipe(key);
     return Failure("Murkveil could not create its key file \"" + keyPath +
                    "\". The program folder must be writable the first time Murkveil starts.");
   }
@@ -45,7 +45,7 @@ KeyStartup CreateKey(const std::string& keyPath) {
 const std::string& ScrambleKey() { return Key(); }
 
 void SetScrambleKey(std::string key) {
-  Wipe(Key());
+  base::Wipe(Key());
   Key() = std::move(key);
 }
 
@@ -63,7 +63,7 @@ KeyStartup LoadOrCreateScrambleKey() {
     return Failure("The key file \"" + keyPath + "\" cannot be read.");
   }
   KeyFileCheck check = CheckKeyFile(*content);
-  Wipe(*content);
+  base::Wipe(*content);
   if (check.problem != KeyFileProblem::None) {
     return Failure("The key file \"" + keyPath + "\" " + DescribeKeyFileProblem(check) +
                    ". It must hold one line of exactly 52 printable characters.");
