@@ -17,7 +17,7 @@ const SnapshotApi* g_api = &kSystem;
 
 }  // namespace
 
-void SetSnapshotApiForTesting(const SnapshotApi* api) { g_api = api ? api : &kSystem; }
+ScopedSnapshotApi::ScopedSnapshotApi(const SnapshotApi* api) : ScopedOverride(g_api, api ? api : &kSystem) {}
 
 void LogTasks() {
   HANDLE snapshot = g_api->create(TH32CS_SNAPPROCESS, 0);

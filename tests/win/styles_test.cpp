@@ -55,18 +55,12 @@ long HandleCount() {
 class StylesTest : public WinTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
     // A quiet lock: no system lock, no task log, the pointer left alone.
     WriteSetting("SysLock", "0");
     WriteSetting("TaskLog", "0");
     WriteSetting("Cursor", "7");
     styles::SetDecoyPictureName(1024, 768);
   }
-  void TearDown() override {
-    ui::SetVirtualScreenForTesting(std::nullopt);
-    WinTest::TearDown();
-  }
-
   void Lock(const std::string& style) {
     WriteSetting("Style", style);
     app::LockScreen().Show();
@@ -163,7 +157,7 @@ TEST_F(StylesTest, TilesCoverTheWholeSurface) {
 
 TEST_F(StylesTest, TilesCoverADisplayBeyondTheOldSixteenBitLimit) {
   // 2600 pixels are 39000 twips, past the 32767 that once ended the tiling before the first tile.
-  ui::SetVirtualScreenForTesting(RECT{0, 0, 2600, 120});
+  const ui::ScopedVirtualScreen wide(RECT{0, 0, 2600, 120});
   WriteFile("tile.bmp", pictures::BmpFile(100, 50, Pattern));
   WriteSetting("Tile", "tile.bmp");
   Lock("4");
