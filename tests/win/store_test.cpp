@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "app/flow.hpp"
 #include "store/password_file.hpp"
 #include "store/scramble.hpp"
 #include "store/scramble_key.hpp"
@@ -67,13 +68,25 @@ TEST_F(StoreTest, EmptyEntryReadsAsEmptyTextAndLongOnesAreCutTo255) {
   EXPECT_EQ(access.IniValue, value.substr(0, 255));
 }
 
+// The real windows through a start that locks: each window's reads land in its own fields only,
+// so a window always finds its own latest read there, whatever the others read meanwhile.
 TEST_F(StoreTest, EachWindowsCopyKeepsItsOwnFields) {
-  WriteSetting("Style", "4");
-  store::SettingsAccess reader, other;
-  reader.cmdGet_Value("Style");
-  EXPECT_EQ(reader.IniValue, "4");
-  EXPECT_EQ(other.IniValue, "");
-  EXPECT_EQ(other.IniFile, "");
+  const char* const settings[][2] = {{"Setup", "00"}, {"SysLock", "0"}, {"TaskLog", "0"},
+                                     {"Cursor", "7"}, {"Style", "2"},   {"Cancel", "1"}};
+  for (const auto& [key, value] : settings) WriteSetting(key, value);
+  // The settings dialog reads "Setup" last; the lock screen it brings up reads "Style" last.
+  ASSERT_TRUE(app::Main().Open());
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(app::Login().IniValue, "");  // not opened yet: nothing read
+  EXPECT_EQ(app::Login().IniFile, "");
+
+  ASSERT_TRUE(app::Login().Open());  // reads "Cancel"
+  EXPECT_EQ(app::Main().IniValue, "00");
+  EXPECT_EQ(app::LockScreen().IniValue, "2");
+  EXPECT_EQ(app::Login().IniValue, "1");
+  const store::SettingsAccess* const windows[] = {&app::Main(), &app::LockScreen(), &app::Login()};
+  for (const store::SettingsAccess* window : windows) EXPECT_EQ(window->IniFile, folder_ + "\\vantor.ini");
 }
 
 TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {

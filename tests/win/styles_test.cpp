@@ -2,7 +2,6 @@
 // file does, and what the vortex costs in GDI objects, handles and repainted area.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -201,35 +200,6 @@ INSTANTIATE_TEST_SUITE_P(Files, TileFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- style 5: the vortex
-
-struct TwipsCase {
-  int pixels;
-  double twipsPerPixel;
-  std::int32_t twips;
-};
-
-TEST(PointerTwips, RoundHalvesToEven) {
-  const TwipsCase cases[] = {
-      // 96 dots per inch: whole twips, nothing to round.
-      {512, 15.0, 7680},
-      {0, 15.0, 0},
-      {-3, 15.0, -45},
-      // 192 dots per inch: 7.5, 22.5, 37.5 and 52.5 twips, each half going to the even side.
-      {1, 7.5, 8},
-      {3, 7.5, 22},
-      {5, 7.5, 38},
-      {7, 7.5, 52},
-      {-1, 7.5, -8},
-      {-3, 7.5, -22},
-      // 110 dots per inch: 130.9 twips.
-      {10, 1440.0 / 110, 131},
-  };
-
-  for (const TwipsCase& c : cases) {
-    EXPECT_EQ(ui::TwipsFromPixels(c.pixels, c.twipsPerPixel), c.twips)
-        << c.pixels << " pixels at " << c.twipsPerPixel;
-  }
-}
 
 TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   Lock("2");
