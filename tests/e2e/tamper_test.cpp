@@ -368,10 +368,7 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
 }
 
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
-  folder_.WriteSettings({"Setup=1"});
-  folder_.WriteKeyFile(kTestKey + "\r\n");
-  program_ = std::make_unique<Program>(folder_);
-  ASSERT_TRUE(program_->Start());
+  ASSERT_NE(Start({.settings = std::vector<std::string>{"Setup=1"}, .keyFile = kKeyFile}).Pid(), 0u);
   HWND settings = program_->WaitForWindow(Visible(kSettingsDialog));
   ASSERT_NE(settings, nullptr);
   ASSERT_TRUE(ClickOn(ChildWithText(settings, "Cancel")));
