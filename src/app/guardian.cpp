@@ -155,7 +155,8 @@ int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemSta
   return Guard(lock, ended, [&] { return StartProgram(arguments, ended); }, state);
 }
 
-ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api) : ScopedOverride(g_api, api ? api : &kSystem) {}
+ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api)
+    : ScopedOverride(g_api, api ? api : &kSystem) {}
 
 ScopedGuardianEnabled::ScopedGuardianEnabled(bool enabled) : ScopedOverride(g_enabled, enabled) {}
 

@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include "base/scoped_override.hpp"
-
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {

@@ -8,7 +8,8 @@ namespace mv::base {
 template <typename T>
 class ScopedOverride {
  public:
-  ScopedOverride(T& slot, T value) : slot_(slot), previous_(std::exchange(slot, std::move(value))) {}
+  ScopedOverride(T& slot, T value)
+      : slot_(slot), previous_(std::exchange(slot, std::move(value))) {}
   ~ScopedOverride() { slot_ = std::move(previous_); }
   ScopedOverride(const ScopedOverride&) = delete;
   ScopedOverride& operator=(const ScopedOverride&) = delete;

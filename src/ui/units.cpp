@@ -40,6 +40,7 @@ RECT VirtualScreen() {
   return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-ScopedVirtualScreen::ScopedVirtualScreen(RECT rect) : ScopedOverride(VirtualScreenOverride(), rect) {}
+ScopedVirtualScreen::ScopedVirtualScreen(RECT rect)
+    : ScopedOverride(VirtualScreenOverride(), rect) {}
 
 }  // namespace mv::ui

@@ -24,7 +24,8 @@ SYSTEMTIME LocalNow() {
   return now;
 }
 
-ScopedClock::ScopedClock(std::function<SYSTEMTIME()> clock) : ScopedOverride(Clock(), std::move(clock)) {}
+ScopedClock::ScopedClock(std::function<SYSTEMTIME()> clock)
+    : ScopedOverride(Clock(), std::move(clock)) {}
 
 std::string LogTimestamp(const SYSTEMTIME& time) {
   std::string text = Format(GetDateFormatA, DATE_SHORTDATE, time);

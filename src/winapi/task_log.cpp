@@ -17,7 +17,8 @@ const SnapshotApi* g_api = &kSystem;
 
 }  // namespace
 
-ScopedSnapshotApi::ScopedSnapshotApi(const SnapshotApi* api) : ScopedOverride(g_api, api ? api : &kSystem) {}
+ScopedSnapshotApi::ScopedSnapshotApi(const SnapshotApi* api)
+    : ScopedOverride(g_api, api ? api : &kSystem) {}
 
 void LogTasks() {
   HANDLE snapshot = g_api->create(TH32CS_SNAPPROCESS, 0);

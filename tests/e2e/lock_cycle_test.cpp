@@ -135,7 +135,8 @@ std::string ActionName(const ::testing::TestParamInfo<WindowAction>& info) { ret
 class DialogStays : public LockCycleTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(DialogStays, BothWindowsStandAndTheDialogStillUnlocks) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(With(kQuietLock, GetParam().setting), PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked(With(kQuietLock, GetParam().setting), PasswordFileFor(kPassword)));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   ASSERT_TRUE(TypeText(login, "abc"));

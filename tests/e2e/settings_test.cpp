@@ -180,10 +180,9 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
 }
 
 TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
+  const std::vector<std::string> settings{"Setup=1", "SysLock=0", "TaskLog=0", "Style=2"};
   ASSERT_NO_FATAL_FAILURE(
-      StartDialog({.settings = std::vector<std::string>{"Setup=1", "SysLock=0", "TaskLog=0", "Style=2"},
-                   .keyFile = kKeyFile,
-                   .passwordFile = PasswordFileFor("pw")}));
+      StartDialog({.settings = settings, .keyFile = kKeyFile, .passwordFile = PasswordFileFor("pw")}));
   ASSERT_TRUE(Checked("Start setup on startup"));
   Click("Start setup on startup");
   ASSERT_TRUE(WaitUntil([&] { return !Checked("Start setup on startup"); }, 3s));

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 class LockFirstTest : public StartTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LockFirstTest, LockScreenComesFirstAndTheDialogNever) {
-  Program& program =
-      Start({.settings = With(kQuietLock, std::string("Setup=") + GetParam()), .keyFile = kKeyFile});
+  Program& program = Start(
+      {.settings = With(kQuietLock, std::string("Setup=") + GetParam()), .keyFile = kKeyFile});
   WindowWatch dialogShown(program, Visible(kSettingsDialog));
   HWND lock = program.WaitForWindow(Visible(kLockScreenWindow));
   ASSERT_NE(lock, nullptr) << "no lock screen";

@@ -368,7 +368,8 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
 }
 
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
-  ASSERT_NE(Start({.settings = std::vector<std::string>{"Setup=1"}, .keyFile = kKeyFile}).Pid(), 0u);
+  const std::vector<std::string> dialogFirst{"Setup=1"};
+  ASSERT_NE(Start({.settings = dialogFirst, .keyFile = kKeyFile}).Pid(), 0u);
   HWND settings = program_->WaitForWindow(Visible(kSettingsDialog));
   ASSERT_NE(settings, nullptr);
   ASSERT_TRUE(ClickOn(ChildWithText(settings, "Cancel")));

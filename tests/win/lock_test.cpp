@@ -202,7 +202,8 @@ TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
     onTop = false;
     app::LockScreen().AlwaysOnTop(*window, onTop);
     EXPECT_TRUE(onTop);
-    EXPECT_TRUE(IsAbove(window->Handle(), other.get())) << "still below a topmost window made after it";
+    EXPECT_TRUE(IsAbove(window->Handle(), other.get()))
+        << "still below a topmost window made after it";
   }
 }
 

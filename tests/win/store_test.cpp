@@ -86,7 +86,9 @@ TEST_F(StoreTest, EachWindowsCopyKeepsItsOwnFields) {
   EXPECT_EQ(app::LockScreen().IniValue, "2");
   EXPECT_EQ(app::Login().IniValue, "1");
   const store::SettingsAccess* const windows[] = {&app::Main(), &app::LockScreen(), &app::Login()};
-  for (const store::SettingsAccess* window : windows) EXPECT_EQ(window->IniFile, folder_ + "\\vantor.ini");
+  for (const store::SettingsAccess* window : windows) {
+    EXPECT_EQ(window->IniFile, folder_ + "\\vantor.ini");
+  }
 }
 
 TEST_F(StoreTest, SetValueWritesDecimalTextAndKeepsEverythingElse) {

@@ -73,8 +73,9 @@ class WinTest : public ::testing::Test {
   testfiles::TempFolder programFolder_{"mvp"}, currentFolder_{"mvc"};
 
  protected:
-  const std::string folder_ = programFolder_.Path();       // the program folder
-  const std::string currentDir_ = currentFolder_.Path();  // the current directory, a different folder
+  const std::string folder_ = programFolder_.Path();  // the program folder
+  // The current directory, a different folder.
+  const std::string currentDir_ = currentFolder_.Path();
   std::optional<int> endedWith_;
 
  private:
