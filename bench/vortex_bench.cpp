@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
 
   // A lock screen that shows black and changes nothing of the system.
   const std::string folder = Folder();
-  store::SetProgramFolderForTesting(folder);
+  const store::ScopedProgramFolder inFolder(folder);
   const std::string ini = store::ProgramFile(store::kSettingsFileName);
   const char* const settings[][2] = {
       {"SysLock", "0"}, {"TaskLog", "0"}, {"Cursor", "7"}, {"Style", "2"}};

@@ -24,6 +24,9 @@ constexpr int kCannotStart = 2;
 // The exit code of a run whose windows could not be opened.
 constexpr int kWindowFailure = 3;
 
+// Empty: the process ends.
+Ender g_ender;
+
 void ShowError(const std::string& text) {
   MessageBoxA(nullptr, text.c_str(), settings::kCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
@@ -77,14 +80,13 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
   void CloseSettings() override { MainWindow().Close(); }
   void EndProgram(int exitCode) override {
-    if (ender_) {
-      ender_(exitCode);
+    if (g_ender) {
+      g_ender(exitCode);
     } else {
       ExitProcess(static_cast<UINT>(exitCode));
     }
   }
 
-  void SetEnder(Ender ender) { ender_ = std::move(ender); }
   void Reset() {
     login_.reset();
     screen_.reset();
@@ -97,7 +99,6 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   std::unique_ptr<settings::MainWindow> main_;
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
-  Ender ender_;
   SingleLock lock_;
   GuardLink guard_;
   bool broughtBack_ = false;
@@ -189,7 +190,7 @@ int Run(const CommandLine& commandLine) {
   return ui::RunMessageLoop();
 }
 
-void SetEnderForTesting(Ender ender) { TheProgram().SetEnder(std::move(ender)); }
+ScopedEnder::ScopedEnder(Ender ender) : ScopedOverride(g_ender, std::move(ender)) {}
 
 void ResetForTesting() { TheProgram().Reset(); }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/command_line.hpp"
+#include "base/scoped_override.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
 #include "settings/main_window.hpp"
@@ -19,9 +20,12 @@ lock::Login& Login();
 // the settings dialog and handles messages until no window is left. Returns the exit code.
 int Run(const CommandLine& commandLine);
 
-// Ending the program at once. In-process tests put a recorder here.
+// Ending the program at once. In-process tests put a recorder here for as long as this lives.
 using Ender = std::function<void(int exitCode)>;
-void SetEnderForTesting(Ender ender);
+class ScopedEnder : base::ScopedOverride<Ender> {
+ public:
+  explicit ScopedEnder(Ender ender);
+};
 
 // Destroys the three windows without their handlers, so a test starts from nothing.
 void ResetForTesting();

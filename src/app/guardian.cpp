@@ -152,8 +152,9 @@ int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemSta
   return Guard(lock, ended, [&] { return StartProgram(arguments, ended); }, state);
 }
 
-void SetGuardianApiForTesting(const GuardianApi* api) { g_api = api ? api : &kSystem; }
+ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api)
+    : ScopedOverride(g_api, api ? api : &kSystem) {}
 
-void SetGuardianEnabledForTesting(bool enabled) { g_enabled = enabled; }
+ScopedGuardianEnabled::ScopedGuardianEnabled(bool enabled) : ScopedOverride(g_enabled, enabled) {}
 
 }  // namespace mv::app

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 
+#include "base/scoped_override.hpp"
 #include "ui/handles.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -61,8 +62,16 @@ int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::Sys
 struct GuardianApi {
   BOOL(WINAPI* lockWorkStation)();
 };
-void SetGuardianApiForTesting(const GuardianApi* api);
-// In-process tests run the lock's windows without starting a guardian process.
-void SetGuardianEnabledForTesting(bool enabled);
+// This lock in place of the system's (null: the system's) for as long as this lives.
+class ScopedGuardianApi : base::ScopedOverride<const GuardianApi*> {
+ public:
+  explicit ScopedGuardianApi(const GuardianApi* api);
+};
+// In-process tests run the lock's windows without starting a guardian process: false switches
+// the guardian off for as long as this lives.
+class ScopedGuardianEnabled : base::ScopedOverride<bool> {
+ public:
+  explicit ScopedGuardianEnabled(bool enabled);
+};
 
 }  // namespace mv::app

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/scoped_override.hpp"
+
 namespace mv::store {
 
 // The running program file's full path.
@@ -14,8 +16,11 @@ const std::string& ProgramFolder();
 // The folder's path, a backslash and the name.
 std::string ProgramFile(std::string_view name);
 
-// In-process tests point the program at a folder of their own; an empty text restores the default.
-void SetProgramFolderForTesting(std::string folder);
+// In-process tests point the program at a folder of their own for as long as this lives.
+class ScopedProgramFolder : base::ScopedOverride<std::string> {
+ public:
+  explicit ScopedProgramFolder(std::string folder);
+};
 
 inline constexpr std::string_view kSettingsFileName = "vantor.ini";
 inline constexpr std::string_view kPasswordFileName = "vantor.dat";

@@ -46,6 +46,7 @@ std::string ProgramFile(std::string_view name) {
   return path;
 }
 
-void SetProgramFolderForTesting(std::string folder) { Override() = std::move(folder); }
+ScopedProgramFolder::ScopedProgramFolder(std::string folder)
+    : ScopedOverride(Override(), std::move(folder)) {}
 
 }  // namespace mv::store

@@ -40,6 +40,7 @@ RECT VirtualScreen() {
   return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-void SetVirtualScreenForTesting(std::optional<RECT> rect) { VirtualScreenOverride() = rect; }
+ScopedVirtualScreen::ScopedVirtualScreen(RECT rect)
+    : ScopedOverride(VirtualScreenOverride(), rect) {}
 
 }  // namespace mv::ui

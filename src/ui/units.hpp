@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/scoped_override.hpp"
+
 namespace mv::ui {
 
 // The display's twips per pixel, across and down (15 at 96 dots per inch).
@@ -29,8 +31,12 @@ struct TwipRect {
   int left, top, width, height;
 };
 
-// The rectangle of every monitor together, in pixels. Tests may supply another layout.
+// The rectangle of every monitor together, in pixels.
 RECT VirtualScreen();
-void SetVirtualScreenForTesting(std::optional<RECT> rect);
+// In-process tests supply another layout of monitors for as long as this lives.
+class ScopedVirtualScreen : base::ScopedOverride<std::optional<RECT>> {
+ public:
+  explicit ScopedVirtualScreen(RECT rect);
+};
 
 }  // namespace mv::ui

@@ -26,7 +26,8 @@ SYSTEMTIME LocalNow() {
   return now;
 }
 
-void SetClockForTesting(std::function<SYSTEMTIME()> clock) { Clock() = std::move(clock); }
+ScopedClock::ScopedClock(std::function<SYSTEMTIME()> clock)
+    : ScopedOverride(Clock(), std::move(clock)) {}
 
 std::string LogTimestamp(const SYSTEMTIME& time) {
   std::string text = Format(GetDateFormatA, DATE_SHORTDATE, time);

@@ -5,11 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "base/scoped_override.hpp"
+
 namespace mv::winapi {
 
-// The local time now; tests put a fixed clock here.
+// The local time now.
 SYSTEMTIME LocalNow();
-void SetClockForTesting(std::function<SYSTEMTIME()> clock);
+// In-process tests put a fixed clock in place of the system's for as long as this lives.
+class ScopedClock : base::ScopedOverride<std::function<SYSTEMTIME()>> {
+ public:
+  explicit ScopedClock(std::function<SYSTEMTIME()> clock);
+};
 
 // The regional short date, a blank and the long time; the date alone at exactly midnight.
 std::string LogTimestamp(const SYSTEMTIME& time);

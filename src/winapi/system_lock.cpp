@@ -134,6 +134,7 @@ void InstallFatalErrorGuard() {
   std::signal(SIGABRT, OnAbort);
 }
 
-void SetSystemLockApiForTesting(const SystemLockApi* api) { g_api = api ? api : &kSystem; }
+ScopedSystemLockApi::ScopedSystemLockApi(const SystemLockApi* api)
+    : ScopedOverride(g_api, api ? api : &kSystem) {}
 
 }  // namespace mv::winapi

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/scoped_override.hpp"
+
 namespace mv::winapi {
 
 // Sets (false) or clears (true) the system's screen-saver-running flag. Since that flag blocks no
@@ -35,7 +37,11 @@ struct SystemLockApi {
   HWND(WINAPI* findWindow)(LPCSTR className, LPCSTR windowName);
   BOOL(WINAPI* enableWindow)(HWND window, BOOL enable);
 };
-void SetSystemLockApiForTesting(const SystemLockApi* api);
+// These calls in place of the system's (null: the system's) for as long as this lives.
+class ScopedSystemLockApi : base::ScopedOverride<const SystemLockApi*> {
+ public:
+  explicit ScopedSystemLockApi(const SystemLockApi* api);
+};
 // Forgets everything, as a new process would.
 void ResetSystemLockForTesting();
 

@@ -24,7 +24,8 @@ using Snapshot = ui::Unique<SnapshotTraits>;
 
 }  // namespace
 
-void SetSnapshotApiForTesting(const SnapshotApi* api) { g_api = api ? api : &kSystem; }
+ScopedSnapshotApi::ScopedSnapshotApi(const SnapshotApi* api)
+    : ScopedOverride(g_api, api ? api : &kSystem) {}
 
 void LogTasks() {
   const Snapshot snapshot(g_api->create(TH32CS_SNAPPROCESS, 0));

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "base/scoped_override.hpp"
+
 namespace mv::winapi {
 
 // Appends one entry: an empty line, the date and time, one line per process in snapshot order,
@@ -16,6 +18,10 @@ struct SnapshotApi {
   BOOL(WINAPI* next)(HANDLE snapshot, PROCESSENTRY32* entry);
   BOOL(WINAPI* close)(HANDLE handle);
 };
-void SetSnapshotApiForTesting(const SnapshotApi* api);
+// These calls in place of the system's (null: the system's) for as long as this lives.
+class ScopedSnapshotApi : base::ScopedOverride<const SnapshotApi*> {
+ public:
+  explicit ScopedSnapshotApi(const SnapshotApi* api);
+};
 
 }  // namespace mv::winapi

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,13 +20,6 @@ namespace {
 using pictures::Pattern;
 
 constexpr char kPassword[] = "open sesame";
-// A lock that reaches nothing outside the program and shows plain black.
-const std::vector<std::string> kQuietLock{"SysLock=0", "TaskLog=0", "Style=2"};
-
-std::vector<std::string> With(std::vector<std::string> lines, const std::string& line) {
-  lines.push_back(line);
-  return lines;
-}
 
 std::string HandleText(HWND window) {
   return std::to_string(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window)));
@@ -59,27 +51,14 @@ std::vector<HWND> ShownWindows(const Program& program) {
 
 class CommandLineTest : public LockSession {
  protected:
-  // The scramble key, the password file of kPassword and these settings.
-  void Prepare(const std::vector<std::string>& settings) const {
-    folder_.WriteSettings(settings);
-    folder_.WriteKeyFile(kTestKey + "\r\n");
-    folder_.WritePasswordFile(PasswordFileFor(kPassword));
-  }
-
-  Program& Start(const std::string& arguments, const std::string& programFile = "murkveil.exe") {
-    runs_.push_back(std::make_unique<Program>(folder_));
-    EXPECT_TRUE(runs_.back()->Start(arguments, programFile));
-    return *runs_.back();
-  }
-
-  // A run that should lock, as the fixture's program, up to its active lock screen.
-  void StartLock(const std::string& arguments) {
-    program_ = std::make_unique<Program>(folder_);
-    ASSERT_TRUE(program_->Start(arguments));
-    lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
-    ASSERT_NE(lock_, nullptr) << "no lock screen";
-    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
-        << "the lock screen is not active";
+  // A start with the scramble key, the password file of kPassword and these settings.
+  static Launch Prepared(const std::vector<std::string>& settings, const std::string& arguments,
+                         const std::string& programFile = "murkveil.exe") {
+    return {.settings = settings,
+            .keyFile = kKeyFile,
+            .passwordFile = PasswordFileFor(kPassword),
+            .arguments = arguments,
+            .programFile = programFile};
   }
 
   std::string Setting(const char* key) const {
@@ -88,8 +67,6 @@ class CommandLineTest : public LockSession {
                                              folder_.Folder().File("vantor.ini").c_str());
     return std::string(value, n);
   }
-
-  std::vector<std::unique_ptr<Program>> runs_;
 };
 
 // ---- /s: the lock at once
@@ -97,8 +74,8 @@ class CommandLineTest : public LockSession {
 class LockArgumentTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LockArgumentTest, LocksAtOnceWhateverSetupSaysAndTheRightPasswordEnds) {
-  Prepare(With(kQuietLock, "Setup=1"));
-  ASSERT_NO_FATAL_FAILURE(StartLock(GetParam()));
+  Start(Prepared(With(kQuietLock, "Setup=1"), GetParam()));
+  ASSERT_NO_FATAL_FAILURE(WaitForLock());
   WindowWatch dialogShown(*program_, Visible(kSettingsDialog));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
@@ -125,7 +102,7 @@ class SettingsAloneTest : public CommandLineTest,
 
 TEST_P(SettingsAloneTest, OnlyTheDialogOpensAndOkSavesAndEndsWithoutLocking) {
   // With "Setup" 0 a start that followed it would lock; "02" is written back as "2".
-  Prepare({"Setup=0", "SysLock=0", "TaskLog=0", "Style=02"});
+  const std::vector<std::string> settings{"Setup=0", "SysLock=0", "TaskLog=0", "Style=02"};
   const std::string programFile = GetParam().programFile;
   if (programFile != "murkveil.exe") {
     ASSERT_TRUE(CopyFileA(folder_.ExePath().c_str(), folder_.Folder().File(programFile).c_str(), TRUE));
@@ -135,7 +112,7 @@ TEST_P(SettingsAloneTest, OnlyTheDialogOpensAndOkSavesAndEndsWithoutLocking) {
   const bool owned = arguments.find("{owner}") != std::string::npos;
   if (owned) arguments.replace(arguments.find("{owner}"), 7, HandleText(owner.Handle()));
 
-  Program& program = Start(arguments, programFile);
+  Program& program = Start(Prepared(settings, arguments, programFile));
   WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (dialog = program.Find(Visible(kSettingsDialog))) != nullptr; },
@@ -162,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineTest, SettingsAloneCancelSavesNothingAndEnds) {
-  folder_.WriteKeyFile(kTestKey + "\r\n");
+  folder_.WriteKeyFile(kKeyFile);
   folder_.WritePasswordFile(PasswordFileFor(kPassword));
   folder_.Folder().Write("vantor.ini", "; mine\r\n[Murkveil]\r\nStyle = 02\r\n\r\nSetup = 0\r\n");
   const FolderContent before = folder_.Folder().Content();
-  Program& program = Start("/c");
+  Program& program = Start({.arguments = "/c"});
   WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = program.WaitForWindow(Visible(kSettingsDialog));
   ASSERT_NE(dialog, nullptr) << "no settings dialog";
@@ -190,10 +167,10 @@ bool ShowsChildWindowsOfOtherPrograms() {
 }
 
 TEST_F(CommandLineTest, PreviewIsAChildOverTheWholeWindowThatGoesWithIt) {
-  Prepare({"Style=4", "Tile=tile.png", "SysLock=1", "TaskLog=1"});
   folder_.Folder().Write("tile.png", pictures::PngFile(37, 23, Pattern));
   ColouredWindow host(kHostColour, kHostRect, WS_CLIPCHILDREN);
-  Program& program = Start("/p " + HandleText(host.Handle()));
+  Program& program = Start(Prepared({"Style=4", "Tile=tile.png", "SysLock=1", "TaskLog=1"},
+                                    "/p " + HandleText(host.Handle())));
   WindowWatch ownWindow(program, Visible([](HWND) { return true; }));
   WindowWatch lock(program, kLockScreenWindow);
   HWND child = nullptr;
@@ -245,13 +222,12 @@ struct NoPreviewCase {
 class NoPreviewTest : public CommandLineTest, public ::testing::WithParamInterface<NoPreviewCase> {};
 
 TEST_P(NoPreviewTest, EndsAtOnceWithCodeTwoAndNoWindow) {
-  Prepare({"Style=2"});
   std::string arguments = GetParam().arguments;
   if (arguments.find("{gone}") != std::string::npos) {
     HWND gone = ColouredWindow(kHostColour, kHostRect).Handle();
     arguments.replace(arguments.find("{gone}"), 6, HandleText(gone));
   }
-  Program& program = Start(arguments);
+  Program& program = Start(Prepared({"Style=2"}, arguments));
   WindowWatch anyWindow(program, [](HWND) { return true; });
   EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(2));
   EXPECT_FALSE(anyWindow.Seen()) << "a window was opened";
@@ -271,10 +247,10 @@ class UnknownArgumentsTest : public CommandLineTest,
                              public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(UnknownArgumentsTest, MessageListsThemThenExitCodeTwo) {
-  Prepare(With(kQuietLock, "Setup=0"));  // a start without arguments would lock
   std::string arguments;
   for (const std::string& argument : GetParam()) arguments += (arguments.empty() ? "" : " ") + argument;
-  Program& program = Start(arguments);
+  // A start without arguments would lock.
+  Program& program = Start(Prepared(With(kQuietLock, "Setup=0"), arguments));
   WindowWatch lock(program, kLockScreenWindow);
   WindowWatch dialog(program, Visible(kSettingsDialog));
   HWND box = program.WaitForWindow(Visible(kMessageBox));
@@ -298,11 +274,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, UnknownArgumentsTest,
 // ---- one lock at a time
 
 TEST_F(CommandLineTest, SecondStartDuringALockAddsNoLockAndTheFirstStillUnlocks) {
-  Prepare(With(kQuietLock, "Setup=0"));
-  ASSERT_NO_FATAL_FAILURE(StartLock(""));
+  Start(Prepared(With(kQuietLock, "Setup=0"), ""));
+  ASSERT_NO_FATAL_FAILURE(WaitForLock());
   for (const char* arguments : {"/s", ""}) {
     SCOPED_TRACE(std::string("second start with \"") + arguments + "\"");
-    Program& second = Start(arguments);
+    Program& second = Start({.arguments = arguments});
     WindowWatch lock(second, kLockScreenWindow);
     WindowWatch dialog(second, Visible(kSettingsDialog));
     EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));

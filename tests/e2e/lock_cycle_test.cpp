@@ -13,15 +13,6 @@ namespace {
 
 const std::string kPassword = "Right pass";
 
-// A lock that reaches nothing outside the program and shows plain black.
-const std::vector<std::string> kQuiet{"SysLock=0", "TaskLog=0", "Style=2"};
-
-std::vector<std::string> QuietWith(const std::string& line) {
-  std::vector<std::string> settings = kQuiet;
-  settings.push_back(line);
-  return settings;
-}
-
 // Position in the system's z-order, top first; -1 when not among the program's windows.
 int ZIndex(const Program& program, HWND window) {
   const auto windows = program.Windows();
@@ -47,7 +38,7 @@ class LockCycleTest : public LockSession {
 };
 
 TEST_F(LockCycleTest, LockCoversTheScreenAndTheDialogShowsAboveIt) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuiet, PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
   const RECT screen = VirtualScreen();
   EXPECT_EQ(Text(RectOf(lock_)), Text(screen));
   EXPECT_TRUE(IsTopmost(lock_));
@@ -90,7 +81,7 @@ void PrintTo(const AttemptsCase& c, std::ostream* os) { *os << c.name; }
 class WrongThenRight : public LockCycleTest, public ::testing::WithParamInterface<AttemptsCase> {};
 
 TEST_P(WrongThenRight, EachWrongOneLogsALineAndTheRightOneEndsTheProgram) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuiet, PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   for (const std::string& wrong : GetParam().wrong) ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, wrong));
@@ -108,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockCycleTest, EscWithCancelOneReturnsToTheLockAndTheNextKeyBringsAnEmptyDialog) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(QuietWith("Cancel=1"), PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(StartLocked(With(kQuietLock, "Cancel=1"), PasswordFileFor(kPassword)));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, "wrong"));
@@ -144,7 +135,8 @@ std::string ActionName(const ::testing::TestParamInfo<WindowAction>& info) { ret
 class DialogStays : public LockCycleTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(DialogStays, BothWindowsStandAndTheDialogStillUnlocks) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(QuietWith(GetParam().setting), PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked(With(kQuietLock, GetParam().setting), PasswordFileFor(kPassword)));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   ASSERT_TRUE(TypeText(login, "abc"));
@@ -177,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 class LockScreenRefuses : public LockCycleTest, public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(LockScreenRefuses, StaysShownOverTheWholeScreen) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuiet, PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
   ASSERT_TRUE(GetParam().act(lock_));
   EXPECT_FALSE(HappensWithin(
       [&] {
@@ -221,7 +213,7 @@ void PrintTo(const EmptyPasswordCase& c, std::ostream* os) { *os << c.name; }
 class EmptyPassword : public LockCycleTest, public ::testing::WithParamInterface<EmptyPasswordCase> {};
 
 TEST_P(EmptyPassword, RefusesTextAndTheEmptyBoxUnlocks) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuiet, GetParam().passwordFile));
+  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, GetParam().passwordFile));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, GetParam().typed));

@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "e2e_fixture.hpp"
 
 namespace mv::e2e {
 
 inline const WindowMatch kLoginWindow = WithClass("MurkveilLogin");
 inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
-
-// 52 printable characters, both ends of the range among them.
-inline const std::string kTestKey = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX~";
-
-// The password file's bytes for a password under kTestKey: character i (from 1) plus key
-// character (i mod 52) + 1, modulo 256; then CR LF.
-inline std::string PasswordFileFor(const std::string& password) {
-  std::string bytes;
-  for (std::size_t i = 1; i <= password.size(); ++i) {
-    const auto c = static_cast<unsigned char>(password[i - 1]);
-    const auto k = static_cast<unsigned char>(kTestKey[i % kTestKey.size()]);
-    bytes += static_cast<char>((c + k) % 256);
-  }
-  return bytes + "\r\n";
-}
 
 // The lines of a text whose every line ends with CR LF; a last line without one is kept too.
 inline std::vector<std::string> LinesOf(const std::string& text) {
@@ -79,18 +65,20 @@ inline bool IsDateTimeBetween(const std::string& line, SYSTEMTIME from, SYSTEMTI
   return false;
 }
 
-class LockSession : public ::testing::Test {
+class LockSession : public ProgramTest {
  protected:
   // Starts the program with these settings (Setup=0 put first), the key file and the password
   // file holding `passwordFile`, and waits for the lock screen.
   void StartLocked(const std::vector<std::string>& settings, const std::string& passwordFile) {
     std::vector<std::string> lines{"Setup=0"};
     lines.insert(lines.end(), settings.begin(), settings.end());
-    folder_.WriteSettings(lines);
-    folder_.WriteKeyFile(kTestKey + "\r\n");
-    folder_.WritePasswordFile(passwordFile);
-    program_ = std::make_unique<Program>(folder_);
-    ASSERT_TRUE(program_->Start());
+    Start({.settings = lines, .keyFile = kKeyFile, .passwordFile = passwordFile});
+    ASSERT_NO_FATAL_FAILURE(WaitForLock());
+  }
+
+  // Waits for the first run's lock screen and for it to become the active window.
+  void WaitForLock() {
+    ASSERT_NE(program_->Pid(), 0u) << "the program did not start";
     lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
     ASSERT_NE(lock_, nullptr) << "no lock screen";
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s))
@@ -179,8 +167,6 @@ class LockSession : public ::testing::Test {
     return length;
   }
 
-  ProgramFolder folder_;
-  std::unique_ptr<Program> program_;
   std::unique_ptr<ChildProcess> broughtBack_;
   HWND lock_ = nullptr;
 };

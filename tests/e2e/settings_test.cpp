@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "driver.hpp"
 #include "lock_session.hpp"
 
@@ -59,16 +57,12 @@ LRESULT Ask(HWND control, UINT msg) {
   return static_cast<LRESULT>(answer);
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ProgramTest {
  protected:
-  Program& Start() {
-    runs_.push_back(std::make_unique<Program>(folder_));
-    EXPECT_TRUE(runs_.back()->Start());
-    return *runs_.back();
-  }
-  // Starts the program and waits for its dialog, whose controls the other helpers find.
-  void StartDialog() {
-    program_ = &Start();
+  // The test's first run: starts the program and waits for its dialog, whose controls the other
+  // helpers find.
+  void StartDialog(const Launch& launch = {}) {
+    Start(launch);
     dialog_ = program_->WaitForWindow(Visible(kSettingsDialog));
     ASSERT_NE(dialog_, nullptr) << "no settings dialog";
     general_ = ChildWithText(dialog_, "General");
@@ -114,15 +108,11 @@ class SettingsTest : public ::testing::Test {
     return PixelAt({box.left + 80 + 1, box.top + 64 + 4});
   }
 
-  ProgramFolder folder_;
-  std::vector<std::unique_ptr<Program>> runs_;
-  Program* program_ = nullptr;
   HWND dialog_ = nullptr, general_ = nullptr, slider_ = nullptr, tabs_ = nullptr;
 };
 
 TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
-  folder_.WriteKeyFile(kTestKey + "\r\n");
-  ASSERT_NO_FATAL_FAILURE(StartDialog());
+  ASSERT_NO_FATAL_FAILURE(StartDialog({.keyFile = kKeyFile}));
   EXPECT_FALSE(ApplyEnabled());
   EXPECT_FALSE(Checked("Display cursor"));
   EXPECT_EQ(SliderValue(), 1);
@@ -190,10 +180,9 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
 }
 
 TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
-  folder_.WriteKeyFile(kTestKey + "\r\n");
-  folder_.WritePasswordFile(PasswordFileFor("pw"));
-  folder_.WriteSettings({"Setup=1", "SysLock=0", "TaskLog=0", "Style=2"});
-  ASSERT_NO_FATAL_FAILURE(StartDialog());
+  const std::vector<std::string> settings{"Setup=1", "SysLock=0", "TaskLog=0", "Style=2"};
+  ASSERT_NO_FATAL_FAILURE(
+      StartDialog({.settings = settings, .keyFile = kKeyFile, .passwordFile = PasswordFileFor("pw")}));
   ASSERT_TRUE(Checked("Start setup on startup"));
   Click("Start setup on startup");
   ASSERT_TRUE(WaitUntil([&] { return !Checked("Start setup on startup"); }, 3s));
@@ -215,7 +204,7 @@ TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
 }
 
 TEST_F(SettingsTest, CancelLeavesBothFilesByteForByte) {
-  folder_.WriteKeyFile(kTestKey + "\r\n");
+  folder_.WriteKeyFile(kKeyFile);
   folder_.WritePasswordFile(PasswordFileFor("old") + "\r\n");
   folder_.Folder().Write("vantor.ini", "; by hand\r\n[Murkveil]\r\nSetup = 1\r\n\r\nTile=a.bmp\r\n");
   const FolderContent before = folder_.Folder().Content();
@@ -232,7 +221,7 @@ TEST_F(SettingsTest, CancelLeavesBothFilesByteForByte) {
 }
 
 TEST_F(SettingsTest, SaveThatFailsSaysSoOnceAndNeitherSavesNorLocks) {
-  folder_.WriteKeyFile(kTestKey + "\r\n");
+  folder_.WriteKeyFile(kKeyFile);
   folder_.WritePasswordFile(PasswordFileFor("old"));
   folder_.WriteSettings({"Setup=1"});
   // Where the new password file would be written first, a folder: the file cannot be replaced.

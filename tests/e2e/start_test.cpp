@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <ostream>
 
 #include "driver.hpp"
@@ -11,17 +10,6 @@
 
 namespace mv::e2e {
 namespace {
-
-const std::string kKeyFile = kTestKey + "\r\n";
-
-// A lock that reaches nothing outside the program (no system lock, no task log) and shows plain
-// black, so that ending it by force leaves the machine as it was.
-const std::vector<std::string> kQuietLock{"SysLock=0", "TaskLog=0", "Style=2"};
-
-std::vector<std::string> With(std::vector<std::string> lines, const std::string& line) {
-  lines.push_back(line);
-  return lines;
-}
 
 // Long enough for a window that was about to appear to show up.
 constexpr Duration kWatch = 1500ms;
@@ -33,15 +21,8 @@ bool IsKeyLine(const std::string& content) {
                      [](unsigned char c) { return c >= 32 && c <= 126; });
 }
 
-class StartTest : public ::testing::Test {
+class StartTest : public ProgramTest {
  protected:
-  // Every run is ended, at the latest when the test ends, before its folders are removed.
-  Program& Start() {
-    runs_.push_back(std::make_unique<Program>(folder_));
-    EXPECT_TRUE(runs_.back()->Start());
-    return *runs_.back();
-  }
-
   HWND WaitForDialog(const Program& program) {
     HWND dialog = program.WaitForWindow(Visible(kSettingsDialog));
     EXPECT_NE(dialog, nullptr) << "no settings dialog";
@@ -49,8 +30,8 @@ class StartTest : public ::testing::Test {
   }
 
   // A run that shows the settings dialog and is left with Esc.
-  void StartAndCancel() {
-    Program& program = Start();
+  void StartAndCancel(const Launch& launch = {}) {
+    Program& program = Start(launch);
     HWND dialog = WaitForDialog(program);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(PressKey(dialog, VK_ESCAPE));
@@ -68,9 +49,6 @@ class StartTest : public ::testing::Test {
     EXPECT_TRUE(black.All()) << black.matching << " of " << black.pixels
                              << " pixels on the screen are black";
   }
-
-  ProgramFolder folder_;
-  std::vector<std::unique_ptr<Program>> runs_;
 };
 
 // ---- the first window
@@ -85,9 +63,7 @@ void PrintTo(const DialogFirstCase& c, std::ostream* os) { *os << c.name; }
 class DialogFirstTest : public StartTest, public ::testing::WithParamInterface<DialogFirstCase> {};
 
 TEST_P(DialogFirstTest, SettingsDialogIsShownAndNothingLocks) {
-  folder_.WriteKeyFile(kKeyFile);
-  if (GetParam().settings) folder_.WriteSettings(*GetParam().settings);
-  Program& program = Start();
+  Program& program = Start({.settings = GetParam().settings, .keyFile = kKeyFile});
   WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = WaitForDialog(program);
   ASSERT_NE(dialog, nullptr);
@@ -110,9 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 class LockFirstTest : public StartTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LockFirstTest, LockScreenComesFirstAndTheDialogNever) {
-  folder_.WriteKeyFile(kKeyFile);
-  folder_.WriteSettings(With(kQuietLock, std::string("Setup=") + GetParam()));
-  Program& program = Start();
+  Program& program = Start(
+      {.settings = With(kQuietLock, std::string("Setup=") + GetParam()), .keyFile = kKeyFile});
   WindowWatch dialogShown(program, Visible(kSettingsDialog));
   HWND lock = program.WaitForWindow(Visible(kLockScreenWindow));
   ASSERT_NE(lock, nullptr) << "no lock screen";
@@ -186,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeaveDialogTest,
 class OkTest : public StartTest, public ::testing::WithParamInterface<DialogAction> {};
 
 TEST_P(OkTest, ClosesTheDialogAndLocks) {
-  folder_.WriteKeyFile(kKeyFile);
-  folder_.WriteSettings(With(kQuietLock, "Setup=1"));
-  Program& program = Start();
+  Program& program = Start({.settings = With(kQuietLock, "Setup=1"), .keyFile = kKeyFile});
   HWND dialog = WaitForDialog(program);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(GetParam().act(dialog));
@@ -208,8 +181,7 @@ class FirstStartTest : public StartTest,
 
 TEST_P(FirstStartTest, CreatesAKeyThatLaterStartsKeep) {
   const std::optional<std::string> password = GetParam();
-  if (password) folder_.WritePasswordFile(*password);
-  ASSERT_NO_FATAL_FAILURE(StartAndCancel());
+  ASSERT_NO_FATAL_FAILURE(StartAndCancel({.passwordFile = password}));
   const std::optional<std::string> key = folder_.KeyFile();
   ASSERT_TRUE(key.has_value()) << "no key file";
   EXPECT_TRUE(IsKeyLine(*key)) << ::testing::PrintToString(*key);
@@ -228,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(PasswordFile, FirstStartTest,
                          [](const auto& info) { return info.param ? "Empty" : "Missing"; });
 
 TEST_F(StartTest, KeyOfSpacesAndTildesIsAccepted) {
-  folder_.WriteKeyFile(kKeyFile);
-  ASSERT_NO_FATAL_FAILURE(StartAndCancel());
+  ASSERT_NO_FATAL_FAILURE(StartAndCancel({.keyFile = kKeyFile}));
   EXPECT_EQ(folder_.KeyFile(), kKeyFile);
 }
 

@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver.hpp"
+#include "e2e_fixture.hpp"
 #include "picture_files.hpp"
 #include "pixels.hpp"
 
@@ -22,17 +22,15 @@ using pictures::Pattern;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-class StylesTest : public ::testing::Test {
+class StylesTest : public ProgramTest {
  protected:
   // A lock straight away, changing nothing of the system and hiding the pointer.
   Program& Lock(const std::string& style, std::vector<std::string> more = {}) {
     more.insert(more.end(), {"Setup=0", "SysLock=0", "TaskLog=0", "Style=" + style});
-    folder_.WriteSettings(more);
-    program_ = std::make_unique<Program>(folder_);
-    EXPECT_TRUE(program_->Start());
-    lock_ = program_->WaitForWindow(Visible(kLockScreenWindow));
+    Program& program = Start({.settings = more});
+    lock_ = program.WaitForWindow(Visible(kLockScreenWindow));
     EXPECT_NE(lock_, nullptr) << "no lock screen";
-    return *program_;
+    return program;
   }
 
   // Waits until the whole screen matches; returns the last mismatch, "" when it matched.
@@ -49,8 +47,6 @@ class StylesTest : public ::testing::Test {
     return mismatch;
   }
 
-  ProgramFolder folder_;
-  std::unique_ptr<Program> program_;
   HWND lock_ = nullptr;
 };
 

@@ -368,10 +368,8 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
 }
 
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
-  folder_.WriteSettings({"Setup=1"});
-  folder_.WriteKeyFile(kTestKey + "\r\n");
-  program_ = std::make_unique<Program>(folder_);
-  ASSERT_TRUE(program_->Start());
+  const std::vector<std::string> dialogFirst{"Setup=1"};
+  ASSERT_NE(Start({.settings = dialogFirst, .keyFile = kKeyFile}).Pid(), 0u);
   HWND settings = program_->WaitForWindow(Visible(kSettingsDialog));
   ASSERT_NE(settings, nullptr);
   ASSERT_TRUE(ClickOn(ChildWithText(settings, "Cancel")));

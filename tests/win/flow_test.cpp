@@ -95,9 +95,10 @@ TEST_F(FlowTest, ClosedWindowOpensAgainThroughTheSameReference) {
 
 TEST_F(FlowTest, LockScreenCoversTheWholeVirtualScreen) {
   // Two monitors side by side, the second one left of the primary.
-  ui::SetVirtualScreenForTesting(RECT{-1280, 0, 1024, 1024});
-  app::LockScreen().Show();
-  ui::SetVirtualScreenForTesting(std::nullopt);
+  {
+    const ui::ScopedVirtualScreen twoMonitors(RECT{-1280, 0, 1024, 1024});
+    app::LockScreen().Show();
+  }
   RECT r{};
   GetWindowRect(app::LockScreen().Handle(), &r);
   EXPECT_EQ(r.left, -1280);

@@ -50,22 +50,18 @@ const winapi::SystemLockApi kRecorder{RecordSpi, SomeTaskbar, RecordEnable};
 class GuardianTest : public WinTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
     g_lockWorkStations = 0;
     g_spi.clear();
     g_enables.clear();
-    app::SetGuardianApiForTesting(&kCounter);
-    winapi::SetSystemLockApiForTesting(&kRecorder);
     ended_ = NewEvent();
   }
-  void TearDown() override {
-    app::SetGuardianApiForTesting(nullptr);
-    winapi::SetSystemLockApiForTesting(nullptr);
-    CloseHandle(ended_);
-    WinTest::TearDown();
-  }
+  void TearDown() override { CloseHandle(ended_); }
 
   HANDLE ended_ = nullptr;
+
+ private:
+  app::ScopedGuardianApi counter_{&kCounter};
+  winapi::ScopedSystemLockApi recorder_{&kRecorder};
 };
 
 TEST_F(GuardianTest, RightPasswordEndsTheWatchAndBringsNothingBack) {

@@ -1,7 +1,9 @@
 // The lock screen's activation sequence and the unlock dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
+#include <type_traits>
 
 
 #include "app/flow.hpp"
@@ -21,7 +23,6 @@ std::string TextOf(HWND window) {
 class LockTest : public WinTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
     ASSERT_EQ(store::SaveStoredPassword("right"), store::SaveResult::Saved);
     FixClock(2026, 12, 22, 13, 5, 9);
   }
@@ -168,6 +169,16 @@ TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
   EXPECT_EQ(ReadFile("vantor.dat"), std::string());
 }
 
+// Whether `upper` comes before `lower` among the top-level windows, topmost first.
+bool IsAbove(HWND upper, HWND lower) {
+  for (HWND window = GetWindow(upper, GW_HWNDNEXT); window; window = GetWindow(window, GW_HWNDNEXT)) {
+    if (window == lower) return true;
+  }
+  return false;
+}
+
+// Both windows are made topmost, so the style alone proves nothing: a topmost window of the test,
+// put above them after they were made, must end below each window that AlwaysOnTop is called on.
 TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
   Lock();
   bool onTop = false;
@@ -176,6 +187,24 @@ TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
   ASSERT_TRUE(app::Login().IsOpen());  // opened by the call
   EXPECT_TRUE(GetWindowLongPtrA(app::Login().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_TRUE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> other(
+      CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0,
+                      0, 40, 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr),
+      &DestroyWindow);
+  ASSERT_NE(other, nullptr);
+  ui::Window* const windows[] = {&app::LockScreen(), &app::Login()};
+  for (ui::Window* window : windows) {
+    // Shown without activation, so no handler of the program runs before the call.
+    SetWindowPos(other.get(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ASSERT_TRUE(IsAbove(other.get(), window->Handle()));
+    onTop = false;
+    app::LockScreen().AlwaysOnTop(*window, onTop);
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(IsAbove(window->Handle(), other.get()))
+        << "still below a topmost window made after it";
+  }
 }
 
 // --- refusing to go away -----------------------------------------------------------------------

@@ -49,7 +49,6 @@ class PreviewTest : public WinTest {
   void TearDown() override {
     preview_.reset();
     host_.reset();
-    WinTest::TearDown();
   }
 
   // The first point of the area that the preview shows in another colour than `expected`, or "".

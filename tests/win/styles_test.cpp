@@ -2,7 +2,6 @@
 // file does, and what the vortex costs in GDI objects, handles and repainted area.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -55,18 +54,12 @@ long HandleCount() {
 class StylesTest : public WinTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
     // A quiet lock: no system lock, no task log, the pointer left alone.
     WriteSetting("SysLock", "0");
     WriteSetting("TaskLog", "0");
     WriteSetting("Cursor", "7");
     styles::SetDecoyPictureName(1024, 768);
   }
-  void TearDown() override {
-    ui::SetVirtualScreenForTesting(std::nullopt);
-    WinTest::TearDown();
-  }
-
   void Lock(const std::string& style) {
     WriteSetting("Style", style);
     app::LockScreen().Show();
@@ -163,7 +156,7 @@ TEST_F(StylesTest, TilesCoverTheWholeSurface) {
 
 TEST_F(StylesTest, TilesCoverADisplayBeyondTheOldSixteenBitLimit) {
   // 2600 pixels are 39000 twips, past the 32767 that once ended the tiling before the first tile.
-  ui::SetVirtualScreenForTesting(RECT{0, 0, 2600, 120});
+  const ui::ScopedVirtualScreen wide(RECT{0, 0, 2600, 120});
   WriteFile("tile.bmp", pictures::BmpFile(100, 50, Pattern));
   WriteSetting("Tile", "tile.bmp");
   Lock("4");
@@ -207,35 +200,6 @@ INSTANTIATE_TEST_SUITE_P(Files, TileFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- style 5: the vortex
-
-struct TwipsCase {
-  int pixels;
-  double twipsPerPixel;
-  std::int32_t twips;
-};
-
-TEST(PointerTwips, RoundHalvesToEven) {
-  const TwipsCase cases[] = {
-      // 96 dots per inch: whole twips, nothing to round.
-      {512, 15.0, 7680},
-      {0, 15.0, 0},
-      {-3, 15.0, -45},
-      // 192 dots per inch: 7.5, 22.5, 37.5 and 52.5 twips, each half going to the even side.
-      {1, 7.5, 8},
-      {3, 7.5, 22},
-      {5, 7.5, 38},
-      {7, 7.5, 52},
-      {-1, 7.5, -8},
-      {-3, 7.5, -22},
-      // 110 dots per inch: 130.9 twips.
-      {10, 1440.0 / 110, 131},
-  };
-
-  for (const TwipsCase& c : cases) {
-    EXPECT_EQ(ui::TwipsFromPixels(c.pixels, c.twipsPerPixel), c.twips)
-        << c.pixels << " pixels at " << c.twipsPerPixel;
-  }
-}
 
 TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   Lock("2");

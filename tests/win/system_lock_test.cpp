@@ -93,25 +93,20 @@ BOOL WINAPI RecordEnable(HWND, BOOL enable) {
 }
 const winapi::SystemLockApi kRecorder{RecordSpi, RecordFind, RecordEnable};
 
-class SystemLockTest : public WinTest {
- protected:
-  void TearDown() override {
-    winapi::SetSystemLockApiForTesting(nullptr);
-    WinTest::TearDown();
-  }
-};
+class SystemLockTest : public WinTest {};
 
 TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
   g_calls.clear();
-  winapi::SetSystemLockApiForTesting(&kRecorder);
-  winapi::SetSystemKeys(false);
-  winapi::EnableTaskbar(false);
-  winapi::SetSystemKeys(true);
-  winapi::EnableTaskbar(true);
-  g_trayForTest = nullptr;  // no taskbar: nothing to enable
-  winapi::EnableTaskbar(true);
-  g_trayForTest = reinterpret_cast<HWND>(0x1234);
-  winapi::SetSystemLockApiForTesting(nullptr);
+  {
+    const winapi::ScopedSystemLockApi recorder(&kRecorder);
+    winapi::SetSystemKeys(false);
+    winapi::EnableTaskbar(false);
+    winapi::SetSystemKeys(true);
+    winapi::EnableTaskbar(true);
+    g_trayForTest = nullptr;  // no taskbar: nothing to enable
+    winapi::EnableTaskbar(true);
+    g_trayForTest = reinterpret_cast<HWND>(0x1234);
+  }
   // The accessibility hotkeys have a test of their own.
   std::erase_if(g_calls, IsAccessibilityCall);
 
@@ -145,7 +140,7 @@ TEST_F(SystemLockTest, AccessibilityHotkeysAreOffWhileLockedAndComeBackExactlyOn
   const FILTERKEYS filter = g_filter;
   const TOGGLEKEYS toggle = g_toggle;
   g_calls.clear();
-  winapi::SetSystemLockApiForTesting(&kRecorder);
+  const winapi::ScopedSystemLockApi recorder(&kRecorder);
 
   winapi::SetSystemKeys(false);
   EXPECT_EQ(g_sticky.dwFlags, sticky.dwFlags & ~SKF_HOTKEYACTIVE);
@@ -174,7 +169,7 @@ TEST_F(SystemLockTest, AccessibilityHotkeysAreOffWhileLockedAndComeBackExactlyOn
 TEST_F(SystemLockTest, HotkeysBeforeTheFirstLockSurviveALockBroughtBack) {
   g_sticky.dwFlags = SKF_AVAILABLE | SKF_HOTKEYACTIVE;
   g_calls.clear();
-  winapi::SetSystemLockApiForTesting(&kRecorder);
+  const winapi::ScopedSystemLockApi recorder(&kRecorder);
   const std::uint32_t handedOver = winapi::RememberSystemState().Pack();
   winapi::SetSystemKeys(false);  // the first lock, then killed
   ASSERT_EQ(g_sticky.dwFlags, SKF_AVAILABLE);

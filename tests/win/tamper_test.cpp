@@ -18,11 +18,6 @@ namespace {
 
 class TamperTest : public WinTest {
  protected:
-  void TearDown() override {
-    ui::SetVirtualScreenForTesting(std::nullopt);
-    WinTest::TearDown();
-  }
-
   // "Setup"=0: the settings dialog opens hidden and the lock comes up.
   void LockAtStart() {
     ASSERT_EQ(store::SaveStoredPassword("owner"), store::SaveResult::Saved);
@@ -94,12 +89,12 @@ TEST_F(TamperTest, SettingsDialogHoldsNoPasswordUnderTheLock) {
 // ---- the screen
 
 TEST_F(TamperTest, DisplayChangeCoversTheNewVirtualScreen) {
-  ui::SetVirtualScreenForTesting(RECT{0, 0, 800, 600});
+  const ui::ScopedVirtualScreen oneMonitor(RECT{0, 0, 800, 600});
   app::LockScreen().Show();
   Pump();
   // A second monitor comes in, left of the first.
   const RECT grown{-640, 0, 1024, 768};
-  ui::SetVirtualScreenForTesting(grown);
+  const ui::ScopedVirtualScreen twoMonitors(grown);
   SendMessageA(app::LockScreen().Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1664, 768));
   Pump();
   RECT r{};

@@ -43,18 +43,15 @@ const winapi::SnapshotApi kFake{FakeCreate, FakeFirst, FakeNext, FakeClose};
 class TaskLogTest : public WinTest {
  protected:
   void SetUp() override {
-    WinTest::SetUp();
     g_names = {"[System Process]", "", "C:\\windows\\system32\\explorer.exe"};
     g_noSnapshot = false;
     g_open = 0;
-    winapi::SetSnapshotApiForTesting(&kFake);
     FixClock(2026, 12, 22, 0, 0, 1);
   }
-  void TearDown() override {
-    winapi::SetSnapshotApiForTesting(nullptr);
-    WinTest::TearDown();
-  }
   std::optional<std::string> Log() const { return ReadCurrentDirFile("tasklog.txt"); }
+
+ private:
+  winapi::ScopedSnapshotApi fake_{&kFake};
 };
 
 constexpr char kEntry[] =
@@ -96,7 +93,7 @@ TEST_F(TaskLogTest, UnwritableLogIsSilentAndReleasesTheSnapshot) {
 }
 
 TEST_F(TaskLogTest, TheRealSnapshotListsThisProcessAndLeaksNoHandle) {
-  winapi::SetSnapshotApiForTesting(nullptr);
+  const winapi::ScopedSnapshotApi system(nullptr);
   winapi::LogTasks();  // the first call may load what the snapshot needs
   DWORD before = 0, after = 0;
   GetProcessHandleCount(GetCurrentProcess(), &before);

@@ -1,11 +1,7 @@
 #include "win_fixture.hpp"
 
-#include "app/flow.hpp"
-#include "app/guardian.hpp"
-#include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "ui/window.hpp"
-#include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::testing {
@@ -53,51 +49,41 @@ int CursorCount() {
   return ShowCursor(TRUE);
 }
 
-void FixClock(int year, int month, int day, int hour, int minute, int second) {
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& folder) {
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  previous_ = cwd;
+  SetCurrentDirectoryA(folder.c_str());
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() { SetCurrentDirectoryA(previous_.c_str()); }
+
+WinTest::UnlockedSystem::UnlockedSystem() { ReleaseSystemLock(); }
+WinTest::UnlockedSystem::~UnlockedSystem() { ReleaseSystemLock(); }
+
+WinTest::WinTest() { store::SetScrambleKey(kTestKey); }
+
+WinTest::~WinTest() {
+  app::ResetForTesting();
+  Pump();
+}
+
+void WinTest::FixClock(int year, int month, int day, int hour, int minute, int second) {
   SYSTEMTIME t{};
   t.wYear = static_cast<WORD>(year), t.wMonth = static_cast<WORD>(month);
   t.wDay = static_cast<WORD>(day), t.wHour = static_cast<WORD>(hour);
   t.wMinute = static_cast<WORD>(minute), t.wSecond = static_cast<WORD>(second);
-  winapi::SetClockForTesting([t] { return t; });
-}
-
-void WinTest::SetUp() {
-  ReleaseSystemLock();
-  programFolder_ = std::make_unique<testfiles::TempFolder>("mvp");
-  currentFolder_ = std::make_unique<testfiles::TempFolder>("mvc");
-  folder_ = programFolder_->Path();
-  currentDir_ = currentFolder_->Path();
-  char cwd[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, cwd);
-  oldCurrentDir_ = cwd;
-  SetCurrentDirectoryA(currentDir_.c_str());
-  store::SetProgramFolderForTesting(folder_);
-  store::SetScrambleKey(kTestKey);
-  app::SetEnderForTesting([this](int code) { endedWith_ = code; });
-  // The test program is not the program: it must never start itself as a guardian.
-  app::SetGuardianEnabledForTesting(false);
-}
-
-void WinTest::TearDown() {
-  app::ResetForTesting();
-  Pump();
-  app::SetEnderForTesting(nullptr);
-  winapi::SetClockForTesting(nullptr);
-  store::SetProgramFolderForTesting("");
-  SetCurrentDirectoryA(oldCurrentDir_.c_str());
-  programFolder_.reset();
-  currentFolder_.reset();
-  ReleaseSystemLock();
+  clock_.emplace([t] { return t; });  // the clock before goes first, putting the system's back
 }
 
 std::string WinTest::Path(const std::string& name) const { return folder_ + "\\" + name; }
 
 void WinTest::WriteFile(const std::string& name, const std::string& content) const {
-  programFolder_->Write(name, content);
+  programFolder_.Write(name, content);
 }
 
 std::optional<std::string> WinTest::ReadFile(const std::string& name) const {
-  return programFolder_->Read(name);
+  return programFolder_.Read(name);
 }
 
 void WinTest::WriteSetting(const std::string& key, const std::string& value) const {
@@ -112,7 +98,7 @@ std::string WinTest::ReadSetting(const std::string& key, const std::string& sect
 }
 
 std::optional<std::string> WinTest::ReadCurrentDirFile(const std::string& name) const {
-  return currentFolder_->Read(name);
+  return currentFolder_.Read(name);
 }
 
 void WinTest::Pump() {

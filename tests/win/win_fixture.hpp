@@ -1,15 +1,19 @@
 #pragma once
 // In-process tests of the real windows: each test gets a fresh program folder and current
-// directory, a known scramble key, and a recorder in place of ending the process.
+// directory, a known scramble key, and a recorder in place of ending the process. Every stand-in
+// is a scoped object of the fixture (or of the test): each puts back what it replaced when it goes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/flow.hpp"
+#include "app/guardian.hpp"
+#include "store/paths.hpp"
 #include "temp_folder.hpp"
+#include "winapi/log_file.hpp"
 
 namespace mv::testing {
 
@@ -21,13 +25,27 @@ bool ScreenSaverRunning();
 bool TaskbarEnabled();
 int CursorCount();
 
-// Sets the clock of the logs to this local time; the fixture's TearDown puts the real one back.
-void FixClock(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// The current directory, changed for as long as this lives.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& folder);
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+  ~ScopedCurrentDirectory();
 
+ private:
+  std::string previous_;
+};
+
+// The fixture's seams are members, so they are in place before a derived fixture's own stand-ins
+// and go after them; the windows are destroyed while all of them still stand.
 class WinTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
+  WinTest();
+  ~WinTest() override;
+
+  // Sets the clock of the logs to this local time until the test ends or the clock is fixed again.
+  void FixClock(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
   // A file of the program folder.
   std::string Path(const std::string& name) const;
@@ -43,13 +61,30 @@ class WinTest : public ::testing::Test {
   // Handles the queued messages, a few times over, so deferred handlers have run.
   static void Pump();
 
-  std::string folder_;      // the program folder
-  std::string currentDir_;  // the current directory, a different folder
+ private:
+  // Made in the order of declaration, undone in the reverse one.
+
+  // Whatever a test locked, it and the next one start with the system unlocked.
+  struct UnlockedSystem {
+    UnlockedSystem();
+    ~UnlockedSystem();
+  };
+  UnlockedSystem unlocked_;
+  testfiles::TempFolder programFolder_{"mvp"}, currentFolder_{"mvc"};
+
+ protected:
+  const std::string folder_ = programFolder_.Path();  // the program folder
+  // The current directory, a different folder.
+  const std::string currentDir_ = currentFolder_.Path();
   std::optional<int> endedWith_;
 
  private:
-  std::unique_ptr<testfiles::TempFolder> programFolder_, currentFolder_;
-  std::string oldCurrentDir_;
+  ScopedCurrentDirectory inCurrentDir_{currentDir_};
+  store::ScopedProgramFolder inFolder_{folder_};
+  app::ScopedEnder recordEnd_{[this](int code) { endedWith_ = code; }};
+  // The test program is not the program: it must never start itself as a guardian.
+  app::ScopedGuardianEnabled noGuardian_{false};
+  std::optional<winapi::ScopedClock> clock_;
 };
 
 }  // namespace mv::testing
