@@ -51,6 +51,7 @@ ui::WindowParams Login::Params() const {
   // Owned by the lock screen: kept above it and out of the taskbar.
   p.owner = flow_.Screen().Handle();
   p.background = GetSysColorBrush(COLOR_BTNFACE);
+  p.systemDpi = true;
   return p;
 }
 

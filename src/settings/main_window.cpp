@@ -62,6 +62,7 @@ ui::WindowParams MainWindow::Params() const {
   p.width = outer.cx;
   p.height = outer.cy;
   p.background = GetSysColorBrush(COLOR_BTNFACE);
+  p.systemDpi = true;
   p.icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kIconId));
   p.owner = owner_;
   return p;

@@ -53,16 +53,15 @@ struct GdiObjectTraits {
   static constexpr Handle Empty() { return nullptr; }
   static bool Close(Handle h) { return DeleteObject(h) != 0; }
 };
-struct DcTraits {
-  using Handle = HDC;
+// A handle whose empty value is null, closed by one call of the system.
+template <class H, BOOL(WINAPI* CloseCall)(H)>
+struct NullTraits {
+  using Handle = H;
   static constexpr Handle Empty() { return nullptr; }
-  static bool Close(Handle h) { return DeleteDC(h) != 0; }
+  static bool Close(Handle h) { return CloseCall(h) != 0; }
 };
-struct KernelTraits {
-  using Handle = HANDLE;
-  static constexpr Handle Empty() { return nullptr; }
-  static bool Close(Handle h) { return CloseHandle(h) != 0; }
-};
+using DcTraits = NullTraits<HDC, DeleteDC>;
+using KernelTraits = NullTraits<HANDLE, CloseHandle>;
 struct FileTraits {
   using Handle = HANDLE;
   static Handle Empty() { return INVALID_HANDLE_VALUE; }

@@ -17,6 +17,30 @@ constexpr UINT kRunActivation = WM_APP + 0x100;
 int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
 
+// The thread's DPI awareness for the windows it creates, for the life of the guard: system-aware
+// when asked, on Windows 10 1607 and later (the call is missing before, and the window is then
+// made as the program is, which those systems scale as a whole anyway).
+class DpiContext {
+ public:
+  explicit DpiContext(bool systemAware) {
+    if (!systemAware) return;
+    using SetContext = HANDLE(WINAPI*)(HANDLE);
+    set_ = reinterpret_cast<SetContext>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext"));
+    const auto kSystemAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));
+    if (set_) previous_ = set_(kSystemAware);
+  }
+  DpiContext(const DpiContext&) = delete;
+  DpiContext& operator=(const DpiContext&) = delete;
+  ~DpiContext() {
+    if (set_ && previous_) set_(previous_);
+  }
+
+ private:
+  HANDLE(WINAPI* set_)(HANDLE) = nullptr;
+  HANDLE previous_ = nullptr;
+};
+
 }  // namespace
 
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
@@ -52,8 +76,11 @@ bool Window::Open() {
   if (hwnd_) return true;
   const WindowParams p = Params();
   RegisterClassOnce(p.className, Proc, p.background, p.icon);
-  CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
-                  p.owner, nullptr, GetModuleHandleA(nullptr), this);
+  {
+    const DpiContext dpi(p.systemDpi);
+    CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width,
+                    p.height, p.owner, nullptr, GetModuleHandleA(nullptr), this);
+  }
   if (!hwnd_) return false;
   OnOpen();
   return true;

@@ -17,6 +17,10 @@ struct WindowParams {
   HWND owner = nullptr;
   HBRUSH background = nullptr;  // the class background; null paints nothing
   HICON icon = nullptr;
+  // Laid out once in twips at the system DPI: Windows scales the window (and the controls in it,
+  // which take their parent's awareness) on a monitor of another scale. Otherwise the window
+  // sees every monitor in its real pixels, as the program does.
+  bool systemDpi = false;
 };
 
 class Window {

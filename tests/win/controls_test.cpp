@@ -2,6 +2,7 @@
 // control that dies with its container leaves nothing of its object on the window.
 #include <gtest/gtest.h>
 
+#include "app/flow.hpp"
 #include "ui/control.hpp"
 #include "ui/text_box.hpp"
 #include "win_fixture.hpp"
@@ -60,6 +61,26 @@ TEST_F(ControlsTest, ControlThatDiesWithItsContainerTakesItsPropertyWithIt) {
   UnhookWindowsHookEx(hook);
   EXPECT_FALSE(g_propertyLeft) << "the destroyed control still carried its object's property";
   EXPECT_EQ(button.Handle(), nullptr);
+}
+
+// The dialogs are laid out at the system DPI and so are system-aware windows, which Windows scales
+// on a monitor of another scale; the lock screen sees every monitor in its real pixels.
+TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
+  using GetContext = HANDLE(WINAPI*)(HWND);
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto context = reinterpret_cast<GetContext>(GetProcAddress(user32, "GetWindowDpiAwarenessContext"));
+  const auto awareness = reinterpret_cast<GetAwareness>(
+      GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext"));
+  if (!context || !awareness) GTEST_SKIP() << "this system has no per-window DPI awareness";
+  constexpr int kSystemAware = 1, kPerMonitor = 2;
+  app::Main().Open();
+  app::LockScreen().Open();
+  app::Login().Open();
+  EXPECT_EQ(awareness(context(app::Main().Handle())), kSystemAware);
+  EXPECT_EQ(awareness(context(app::Main().txtPass.Handle())), kSystemAware);
+  EXPECT_EQ(awareness(context(app::Login().Handle())), kSystemAware);
+  EXPECT_EQ(awareness(context(app::LockScreen().Handle())), kPerMonitor);
 }
 
 }  // namespace

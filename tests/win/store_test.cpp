@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "app/flow.hpp"
 #include "store/password_file.hpp"
 #include "store/scramble.hpp"
 #include "store/scramble_key.hpp"
