@@ -11,6 +11,10 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
                       DWORD) {
   if (!g_window || !hwnd || object != OBJID_WINDOW || child != CHILDID_SELF) return;
   if (event == EVENT_OBJECT_SHOW && GetAncestor(hwnd, GA_PARENT) != GetDesktopWindow()) return;
+  // Another program that brings one of this program's windows forward changes nothing to mend.
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process == GetCurrentProcessId()) return;
   PostMessageA(g_window, g_message, 0, 0);
 }
 

@@ -224,7 +224,7 @@ void LockScreen::OnWindowPosChanging(WINDOWPOS& pos) {
 }
 
 void LockScreen::OnDisplayChange() {
-  Reassert(false);
+  Reassert();
   Layout();
   DrawStyle(store::StyleOnActivation(store::ReadSetting(store::kStyle)));
   InvalidateRect(Handle(), nullptr, FALSE);
@@ -247,7 +247,7 @@ void LockScreen::RequestReassert() {
   reassertPosted_ = PostMessageA(Handle(), kReassert, 0, 0) != 0;
 }
 
-void LockScreen::Reassert(bool disturbed) {
+void LockScreen::Reassert() {
   HWND self = Handle();
   if (!self || !guarding_ || releasing_) return;
   const LONG style = GetWindowLongA(self, GWL_STYLE);
@@ -261,7 +261,7 @@ void LockScreen::Reassert(bool disturbed) {
   // Wine's X driver raises a window on the X server only when no visible window stands above it,
   // and the dialog always stands just above its owner: after an intrusion it steps aside for the
   // moment the lock takes the top.
-  const bool lift = dialog && (disturbed || OtherWindowAbove());
+  const bool lift = dialog && (OtherWindowAbove() || OtherProgramInFront());
   if (lift) {
     SetWindowPos(login.Handle(), nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -274,6 +274,14 @@ void LockScreen::Reassert(bool disturbed) {
                  SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   TakeKeyboard();
+}
+
+// Whether a window of another program is the foreground window (none at all is no intrusion).
+bool LockScreen::OtherProgramInFront() const {
+  const HWND foreground = GetForegroundWindow();
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreground, &process);
+  return foreground && process != GetCurrentProcessId();
 }
 
 // A shown window of another program above the lock in the system's order of windows.
@@ -334,14 +342,14 @@ void LockScreen::tmrTask_Timer() { winapi::LogTasks(); }
 void LockScreen::OnTimer(UINT_PTR id) {
   if (id == vortexTimer.Id()) tmrScrnSvr_Timer();
   if (id == taskLogTimer.Id()) tmrTask_Timer();
-  if (id == guardTimer.Id()) Reassert(false);
+  if (id == guardTimer.Id()) Reassert();
 }
 
 std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case kReassert:
       reassertPosted_ = false;
-      Reassert(true);
+      Reassert();
       return 0;
     case WM_ACTIVATEAPP:
       if (!wParam) RequestReassert();  // another program took the foreground

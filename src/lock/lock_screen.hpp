@@ -34,8 +34,8 @@ class LockScreen : public ui::Window {
 
   // Puts the window back over the whole virtual screen, visible, at the top of the topmost band,
   // and takes the keyboard back (to the unlock dialog when it shows), whatever another program
-  // did to it or above it. Called on every sign of such a change (`disturbed`), and once a second.
-  void Reassert(bool disturbed);
+  // did to it or above it. Called on every sign of such a change, and once a second.
+  void Reassert();
   // Asks for Reassert as soon as the current handler has returned.
   void RequestReassert();
 
@@ -76,6 +76,7 @@ class LockScreen : public ui::Window {
   // Whether the window no longer covers the screen as it must.
   bool Displaced() const;
   bool OtherWindowAbove() const;
+  bool OtherProgramInFront() const;
   void TakeKeyboard();
 
   LockFlow& flow_;

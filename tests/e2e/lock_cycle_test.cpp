@@ -63,7 +63,9 @@ TEST_F(LockCycleTest, LockCoversTheScreenAndTheDialogShowsAboveIt) {
   // The user sees the dialog: its face is on the screen, and a point of it hits it.
   const RECT face = RectOf(login);
   const POINT centre{(face.left + face.right) / 2, (face.top + face.bottom) / 2};
-  EXPECT_EQ(GetAncestor(WindowFromPoint(centre), GA_ROOT), login);
+  const HWND hit = GetAncestor(WindowFromPoint(centre), GA_ROOT);
+  EXPECT_EQ(hit, login) << "the dialog's centre hits " << ClassOf(hit) << " \"" << CaptionOf(hit)
+                        << "\"" << (hit == lock_ ? " (the lock screen)" : "");
   EXPECT_TRUE(WaitUntil([&] { return ScreenShot(face).Count(GetSysColor(COLOR_BTNFACE)) > 0; }, 5s))
       << "the dialog's face is not on the screen";
   EXPECT_EQ(Text(RectOf(lock_)), Text(screen));
