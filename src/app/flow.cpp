@@ -33,8 +33,8 @@ void ShowError(const std::string& text) {
 
 class Program final : public settings::SettingsFlow, public lock::LockFlow {
  public:
-  settings::MainWindow& MainWindow() {
-    if (!main_) main_ = std::make_unique<settings::MainWindow>(*this);
+  settings::SettingsDialog& SettingsDialog() {
+    if (!main_) main_ = std::make_unique<settings::SettingsDialog>(*this);
     return *main_;
   }
   lock::LockScreen& Screen() override {
@@ -54,7 +54,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   void ShowLockScreen() override {
     // A lock brought back after a kill goes up whatever: it replaces one that is gone.
     if (!lock_.Take(store::ProgramFolder()) && !broughtBack_) {
-      MainWindow().Close();
+      SettingsDialog().Close();
       return;
     }
     // Before the lock switches anything: what the guardian keeps for the end.
@@ -78,7 +78,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     EndProgram(kWindowFailure);
   }
   bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
-  void CloseSettings() override { MainWindow().Close(); }
+  void CloseSettings() override { SettingsDialog().Close(); }
   void EndProgram(int exitCode) override {
     if (g_ender) {
       g_ender(exitCode);
@@ -96,7 +96,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   }
 
  private:
-  std::unique_ptr<settings::MainWindow> main_;
+  std::unique_ptr<settings::SettingsDialog> main_;
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
   SingleLock lock_;
@@ -111,7 +111,7 @@ Program& TheProgram() {
 
 }  // namespace
 
-settings::MainWindow& Main() { return TheProgram().MainWindow(); }
+settings::SettingsDialog& Main() { return TheProgram().SettingsDialog(); }
 lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
 
@@ -142,15 +142,15 @@ int RunPreview(HWND parent) {
   return ui::RunMessageLoop();
 }
 
-settings::MainWindow::StartMode StartModeOf(Mode mode) {
+settings::SettingsDialog::StartMode StartModeOf(Mode mode) {
   switch (mode) {
     case Mode::Lock:
     case Mode::Relock:
-      return settings::MainWindow::StartMode::Lock;
+      return settings::SettingsDialog::StartMode::Lock;
     case Mode::Configure:
-      return settings::MainWindow::StartMode::SettingsOnly;
+      return settings::SettingsDialog::StartMode::SettingsOnly;
     default:
-      return settings::MainWindow::StartMode::BySetup;
+      return settings::SettingsDialog::StartMode::BySetup;
   }
 }
 

@@ -7,11 +7,11 @@
 #include "base/scoped_override.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
-#include "settings/main_window.hpp"
+#include "settings/settings_dialog.hpp"
 
 namespace mv::app {
 
-settings::MainWindow& Main();
+settings::SettingsDialog& Main();
 lock::LockScreen& LockScreen();
 lock::Login& Login();
 

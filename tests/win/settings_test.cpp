@@ -86,14 +86,14 @@ class MessageBoxes {
 
 class SettingsTest : public WinTest {
  protected:
-  settings::MainWindow& Open() {
+  settings::SettingsDialog& Open() {
     app::Main().Open();
     Pump();
     return app::Main();
   }
-  static settings::MainWindow& M() { return app::Main(); }
-  static std::vector<const ui::Control*> DisplayPage(const settings::MainWindow& m) {
-    return {&m.Check1, &m.Check2, &m.chkSetup, &m.ScreenSetting, &m.Slider};
+  static settings::SettingsDialog& M() { return app::Main(); }
+  static std::vector<const ui::Control*> DisplayPage(const settings::SettingsDialog& m) {
+    return {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.ScreenSetting, &m.Slider};
   }
 
   // What a user does, through the controls' own input handling.
@@ -157,8 +157,8 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
   const HWND w = m.Handle(), frame = m.ScreenSetting.Handle(), general = m.General.Handle();
   const Place places[] = {
       {m.TabStrip, w, {0, 0, 4935, 4455}},          {m.ScreenSetting, w, {120, 480, 2415, 2175}},
-      {m.Screen, frame, {120, 240, 2175, 1815}},    {m.Screen1, frame, {120, 240, 2175, 1815}},
-      {m.Check1, w, {2760, 600, 1695, 255}},        {m.Check2, w, {2760, 960, 1935, 255}},
+      {m.picturePreview, frame, {120, 240, 2175, 1815}},    {m.capturePreview, frame, {120, 240, 2175, 1815}},
+      {m.displayCursor, w, {2760, 600, 1695, 255}},        {m.allowCancel, w, {2760, 960, 1935, 255}},
       {m.chkSetup, w, {2760, 1320, 1935, 255}},     {m.Slider, w, {240, 2760, 2055, 495}},
       {m.General, w, {120, 480, 3975, 1815}},       {m.chkLockSys, general, {240, 360, 1455, 255}},
       {m.chkTaskLog, general, {240, 720, 1695, 255}}, {m.lblPassword, general, {240, 1200, 975, 255}},
@@ -198,8 +198,8 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
 
 TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
   auto& m = Open();
-  EXPECT_EQ(m.Check1.Text(), "Display cursor");
-  EXPECT_EQ(m.Check2.Text(), "Allow login cancel");
+  EXPECT_EQ(m.displayCursor.Text(), "Display cursor");
+  EXPECT_EQ(m.allowCancel.Text(), "Allow login cancel");
   EXPECT_EQ(m.chkSetup.Text(), "Start setup on startup");
   EXPECT_EQ(m.chkLockSys.Text(), "Lock system");
   EXPECT_EQ(m.chkTaskLog.Text(), "Track system tasks");
@@ -248,9 +248,9 @@ TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
     }
     return order;
   };
-  EXPECT_EQ(walk(), (std::vector<HWND>{m.Check1.Handle(), m.Check2.Handle(), m.Slider.Handle(),
+  EXPECT_EQ(walk(), (std::vector<HWND>{m.displayCursor.Handle(), m.allowCancel.Handle(), m.Slider.Handle(),
                                        m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
-                                       m.TabStrip.Handle(), m.Screen.Handle(), m.chkSetup.Handle()}));
+                                       m.TabStrip.Handle(), m.picturePreview.Handle(), m.chkSetup.Handle()}));
   SelectPage(1);
   EXPECT_EQ(walk(), (std::vector<HWND>{m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
                                        m.TabStrip.Handle(), m.txtPass.Handle(),
@@ -263,19 +263,19 @@ TEST_F(SettingsTest, FirstStartWithNoFiles) {
   auto& m = Open();
   EXPECT_TRUE(m.IsVisible());
   EXPECT_EQ(m.txtPass.Text(), "");
-  for (const ui::CheckBox* box : {&m.Check1, &m.Check2, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
+  for (const ui::CheckBox* box : {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
     EXPECT_EQ(box->Value(), 0) << box->Text();
   }
-  EXPECT_FALSE(m.Cursor[0].Visible());
-  EXPECT_FALSE(m.Cursor[1].Visible());
+  EXPECT_FALSE(m.previewPointers[0].Visible());
+  EXPECT_FALSE(m.previewPointers[1].Visible());
   EXPECT_EQ(m.Slider.Value(), 1);
   EXPECT_FALSE(m.Apply.Enabled());
   // Style 1 without its picture: the picture preview, black.
   EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Decoy Picture)");
-  EXPECT_TRUE(m.Screen.Visible());
-  EXPECT_FALSE(m.Screen1.Visible());
-  EXPECT_FALSE(m.Screen.HasPicture());
-  EXPECT_EQ(PreviewPixel(m.Screen), kBlack);
+  EXPECT_TRUE(m.picturePreview.Visible());
+  EXPECT_FALSE(m.capturePreview.Visible());
+  EXPECT_FALSE(m.picturePreview.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.picturePreview), kBlack);
   // The Display page.
   for (const ui::Control* c : DisplayPage(m)) {
     EXPECT_TRUE(c->Visible());
@@ -292,10 +292,10 @@ TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
   styles::SetDecoyPictureName(1, 1);  // the opening has to build it again
   auto& m = Open();
   EXPECT_EQ(styles::DecoyPictureName(), expected);
-  ASSERT_TRUE(m.Screen.HasPicture());
-  EXPECT_EQ(PreviewPixel(m.Screen), kRed);
+  ASSERT_TRUE(m.picturePreview.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.picturePreview), kRed);
   // Cut off at the box's edges, neither scaled nor tiled.
-  const ui::Surface& s = m.Screen.DrawingSurface();
+  const ui::Surface& s = m.picturePreview.DrawingSurface();
   EXPECT_EQ(s.Width(), ui::PixelsX(2175));
   EXPECT_EQ(GetPixel(s.Dc(), s.Width() - 1, s.Height() - 1) & 0xFFFFFF, kRed);
 }
@@ -315,9 +315,9 @@ TEST_P(CursorSettingTest, SetsTheBoxAndTheImages) {
   if (GetParam().stored) WriteSetting("Cursor", *GetParam().stored);
   WriteSetting("Setup", "1");
   auto& m = Open();
-  EXPECT_EQ(m.Check1.Value(), GetParam().check1);
-  EXPECT_EQ(m.Cursor[0].Visible(), GetParam().imagesShown);
-  EXPECT_EQ(m.Cursor[1].Visible(), GetParam().imagesShown);
+  EXPECT_EQ(m.displayCursor.Value(), GetParam().check1);
+  EXPECT_EQ(m.previewPointers[0].Visible(), GetParam().imagesShown);
+  EXPECT_EQ(m.previewPointers[1].Visible(), GetParam().imagesShown);
   EXPECT_FALSE(m.Apply.Enabled());
 }
 
@@ -339,7 +339,7 @@ TEST_F(SettingsTest, CheckBoxesTakeOnlyZeroOneOrTwo) {
   auto& m = Open();
   EXPECT_EQ(m.chkLockSys.Value(), 0);
   EXPECT_EQ(m.chkTaskLog.Value(), 0);
-  EXPECT_EQ(m.Check2.Value(), 1);
+  EXPECT_EQ(m.allowCancel.Value(), 1);
   EXPECT_EQ(m.chkSetup.Value(), 2);
   m.cmdApply_Click();
   EXPECT_EQ(ReadSetting("SysLock"), "0");
@@ -352,14 +352,14 @@ TEST_F(SettingsTest, StyleThreeShowsTheCapture) {
   WriteSetting("Style", "3");
   auto& m = Open();
   EXPECT_EQ(m.Slider.Value(), 3);
-  EXPECT_FALSE(m.Screen.Visible());
-  EXPECT_TRUE(m.Screen1.Visible());
+  EXPECT_FALSE(m.picturePreview.Visible());
+  EXPECT_TRUE(m.capturePreview.Visible());
   EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Screen Capture)");
   // The copy has the display's size; the box is cut back to show its top-left corner.
-  EXPECT_EQ(m.Screen1.DrawingSurface().Width(), GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(m.Screen1.DrawingSurface().Height(), GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(m.capturePreview.DrawingSurface().Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(m.capturePreview.DrawingSurface().Height(), GetSystemMetrics(SM_CYSCREEN));
   RECT box{};
-  GetClientRect(m.Screen1.Handle(), &box);
+  GetClientRect(m.capturePreview.Handle(), &box);
   EXPECT_EQ(box.right, ui::PixelsX(2175));
   EXPECT_EQ(box.bottom, ui::PixelsY(1815));
 }
@@ -414,7 +414,7 @@ TEST_F(SettingsTest, PageSwitchShowsOnePageAndLeavesApplyAsItWas) {
   }
   EXPECT_FALSE(m.Apply.Enabled());
   SelectPage(0);
-  EXPECT_TRUE(m.Check1.Visible());
+  EXPECT_TRUE(m.displayCursor.Visible());
   EXPECT_TRUE(m.ScreenSetting.Visible());
   EXPECT_FALSE(m.General.Visible());
   EXPECT_FALSE(m.Apply.Enabled());
@@ -428,7 +428,7 @@ TEST_F(SettingsTest, PageSwitchShowsOnePageAndLeavesApplyAsItWas) {
 
 struct SliderRow {
   int value;
-  bool picturePreview;  // Screen shown, Screen1 hidden
+  bool picturePreview;  // Screen shown, capturePreview hidden
   COLORREF preview;     // what Screen shows afterwards
   const char* caption;
   friend void PrintTo(const SliderRow& r, std::ostream* os) { *os << r.value; }
@@ -444,9 +444,9 @@ TEST_P(SliderRowTest, MovesThePreview) {
   auto& m = Open();
   ASSERT_FALSE(m.Apply.Enabled());
   MoveSliderTo(GetParam().value);
-  EXPECT_EQ(m.Screen.Visible(), GetParam().picturePreview);
-  EXPECT_EQ(m.Screen1.Visible(), !GetParam().picturePreview);
-  EXPECT_EQ(PreviewPixel(m.Screen), GetParam().preview);
+  EXPECT_EQ(m.picturePreview.Visible(), GetParam().picturePreview);
+  EXPECT_EQ(m.capturePreview.Visible(), !GetParam().picturePreview);
+  EXPECT_EQ(PreviewPixel(m.picturePreview), GetParam().preview);
   EXPECT_EQ(m.ScreenSetting.Text(), GetParam().caption);
   EXPECT_TRUE(m.Apply.Enabled());
 }
@@ -462,19 +462,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, SliderRowTest,
 TEST_F(SettingsTest, PicturesAreReadAgainAtEachMove) {
   WriteDecoy(kRed);
   auto& m = Open();
-  ASSERT_EQ(PreviewPixel(m.Screen), kRed);
+  ASSERT_EQ(PreviewPixel(m.picturePreview), kRed);
   // A missing tile keeps the picture the box had.
   MoveSliderTo(4);
   EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Tiled Picture)");
-  EXPECT_EQ(PreviewPixel(m.Screen), kRed);
+  EXPECT_EQ(PreviewPixel(m.picturePreview), kRed);
   WriteDecoy(kGreen);
   MoveSliderTo(1);
-  EXPECT_EQ(PreviewPixel(m.Screen), kGreen);
+  EXPECT_EQ(PreviewPixel(m.picturePreview), kGreen);
   // A tile that is not a picture keeps it too.
   WriteFile("tile.bmp", "not a picture");
   WriteSetting("Tile", "tile.bmp");
   MoveSliderTo(4);
-  EXPECT_EQ(PreviewPixel(m.Screen), kGreen);
+  EXPECT_EQ(PreviewPixel(m.picturePreview), kGreen);
 }
 
 TEST_F(SettingsTest, SliderKeysAndValuesFromCode) {
@@ -500,22 +500,22 @@ TEST_F(SettingsTest, SliderKeysAndValuesFromCode) {
   ASSERT_FALSE(m.Apply.Enabled());
   m.Slider.SetValue(3);
   EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Decoy Picture)");
-  EXPECT_TRUE(m.Screen.Visible());
+  EXPECT_TRUE(m.picturePreview.Visible());
   EXPECT_FALSE(m.Apply.Enabled());
 }
 
 TEST_F(SettingsTest, DisplayCursorShowsAndHidesBothImages) {
   auto& m = Open();
-  Click(m.Check1);
-  EXPECT_EQ(m.Check1.Value(), 1);
-  EXPECT_TRUE(m.Cursor[0].Visible());
-  EXPECT_TRUE(m.Cursor[1].Visible());
+  Click(m.displayCursor);
+  EXPECT_EQ(m.displayCursor.Value(), 1);
+  EXPECT_TRUE(m.previewPointers[0].Visible());
+  EXPECT_TRUE(m.previewPointers[1].Visible());
   EXPECT_TRUE(m.Apply.Enabled());
   m.cmdApply_Click();
-  Click(m.Check1);
-  EXPECT_EQ(m.Check1.Value(), 0);
-  EXPECT_FALSE(m.Cursor[0].Visible());
-  EXPECT_FALSE(m.Cursor[1].Visible());
+  Click(m.displayCursor);
+  EXPECT_EQ(m.displayCursor.Value(), 0);
+  EXPECT_FALSE(m.previewPointers[0].Visible());
+  EXPECT_FALSE(m.previewPointers[1].Visible());
   EXPECT_TRUE(m.Apply.Enabled());
 }
 
@@ -524,17 +524,17 @@ TEST_F(SettingsTest, ClickOnAGrayedBoxChecksIt) {
   WriteSetting("Cursor", "2");
   WriteSetting("Cancel", "2");
   auto& m = Open();
-  ASSERT_EQ(m.Check1.Value(), 2);
-  Click(m.Check1);
-  EXPECT_EQ(m.Check1.Value(), 1);
-  EXPECT_TRUE(m.Cursor[0].Visible());
-  Click(m.Check1);
-  EXPECT_EQ(m.Check1.Value(), 0);
-  EXPECT_FALSE(m.Cursor[1].Visible());
-  Click(m.Check1);
-  EXPECT_EQ(m.Check1.Value(), 1);  // never back to grayed
-  Click(m.Check2);
-  EXPECT_EQ(m.Check2.Value(), 1);
+  ASSERT_EQ(m.displayCursor.Value(), 2);
+  Click(m.displayCursor);
+  EXPECT_EQ(m.displayCursor.Value(), 1);
+  EXPECT_TRUE(m.previewPointers[0].Visible());
+  Click(m.displayCursor);
+  EXPECT_EQ(m.displayCursor.Value(), 0);
+  EXPECT_FALSE(m.previewPointers[1].Visible());
+  Click(m.displayCursor);
+  EXPECT_EQ(m.displayCursor.Value(), 1);  // never back to grayed
+  Click(m.allowCancel);
+  EXPECT_EQ(m.allowCancel.Value(), 1);
 }
 
 TEST_F(SettingsTest, EveryEditEnablesApply) {
@@ -543,7 +543,7 @@ TEST_F(SettingsTest, EveryEditEnablesApply) {
   Type(m.txtPass, "s");
   EXPECT_TRUE(m.Apply.Enabled());
   EXPECT_EQ(m.txtPass.Text(), "s");
-  for (ui::CheckBox* box : {&m.Check2, &m.chkLockSys, &m.chkSetup, &m.chkTaskLog}) {
+  for (ui::CheckBox* box : {&m.allowCancel, &m.chkLockSys, &m.chkSetup, &m.chkTaskLog}) {
     m.cmdApply_Click();
     ASSERT_FALSE(m.Apply.Enabled());
     Click(*box);
@@ -558,7 +558,7 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSixKeysInOrder) {
   WriteFile("vantor.ini", "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
   auto& m = Open();
   Type(m.txtPass, "hunter2");
-  Click(m.Check1);
+  Click(m.displayCursor);
   Click(m.chkTaskLog);
   MoveSliderTo(4);
   m.cmdApply_Click();
@@ -576,8 +576,8 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSixKeysInOrder) {
 
   // The hourglass shows over the picture preview only.
   const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
-  EXPECT_EQ(PointerOver(m.Screen.Handle()), wait);
-  EXPECT_NE(PointerOver(m.Screen1.Handle()), wait);
+  EXPECT_EQ(PointerOver(m.picturePreview.Handle()), wait);
+  EXPECT_NE(PointerOver(m.capturePreview.Handle()), wait);
   EXPECT_NE(PointerOver(m.Handle()), wait);
 }
 
@@ -612,7 +612,7 @@ TEST_F(SettingsTest, CancelAndClosingWriteNothing) {
     WriteFile("vantor.dat", dat);
     auto& m = Open();
     Type(m.txtPass, "after");
-    Click(m.Check1);
+    Click(m.displayCursor);
     MoveSliderTo(5);
     if (way == 0) {
       Click(m.Cancel);
@@ -681,10 +681,10 @@ TEST_F(SettingsTest, DialogOpensAgainThroughTheSameReference) {
   m.cmdCancel_Click();
   ASSERT_FALSE(m.IsOpen());
   Open();
-  EXPECT_TRUE(m.Cursor[0].Visible());
-  EXPECT_TRUE(m.Check1.Value() == 1);
-  Click(m.Check1);
-  EXPECT_FALSE(m.Cursor[0].Visible());
+  EXPECT_TRUE(m.previewPointers[0].Visible());
+  EXPECT_TRUE(m.displayCursor.Value() == 1);
+  Click(m.displayCursor);
+  EXPECT_FALSE(m.previewPointers[0].Visible());
   EXPECT_TRUE(m.Apply.Enabled());
 }
 

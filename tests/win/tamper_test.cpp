@@ -42,9 +42,9 @@ class SettingsUnderTheLock : public TamperTest, public ::testing::WithParamInter
 
 TEST_P(SettingsUnderTheLock, RunNothingAndStayHidden) {
   ASSERT_NO_FATAL_FAILURE(LockAtStart());
-  settings::MainWindow& m = app::Main();
+  settings::SettingsDialog& m = app::Main();
   SetWindowTextA(m.txtPass.Handle(), "intruder");
-  m.Check1.SetValue(m.Check1.Value() == 1 ? 0 : 1);
+  m.displayCursor.SetValue(m.displayCursor.Value() == 1 ? 0 : 1);
   const auto settings = ReadFile("vantor.ini");
   const auto password = ReadFile("vantor.dat");
 

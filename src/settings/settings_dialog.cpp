@@ -1,4 +1,4 @@
-#include "settings/main_window.hpp"
+#include "settings/settings_dialog.hpp"
 
 #include <commctrl.h>
 
@@ -20,14 +20,14 @@ constexpr int kIconId = 1;
 constexpr int kPointerId = 2;  // the arrow pointer of the preview, a cursor resource
 
 enum ControlId {
-  kCheck1 = 101,
-  kCheck2,
+  kDisplayCursor = 101,
+  kAllowCancel,
   kSlider,
   kApply,
   kTabStrip,
   kScreenSetting,
-  kScreen,
-  kScreen1,
+  kPicturePreview,
+  kCapturePreview,
   kGeneral,
   kTxtPass,
   kLblPassword,
@@ -53,7 +53,7 @@ const char* SaveFailureText(store::SaveResult result) {
 
 }  // namespace
 
-ui::WindowParams MainWindow::Params() const {
+ui::WindowParams SettingsDialog::Params() const {
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, 0);
   ui::WindowParams p;
   p.className = "MurkveilSettings";
@@ -70,10 +70,10 @@ ui::WindowParams MainWindow::Params() const {
 
 // Created in tab order, which is also the order of the system's Tab key walk; the tab strip lies
 // beneath the controls of its pages even so (see TabStrip).
-void MainWindow::CreateControls() {
+void SettingsDialog::CreateControls() {
   const HWND w = Handle();
-  Check1.Create(w, "Display cursor", {2760, 600, 1695, 255}, kCheck1);
-  Check2.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kCheck2);
+  displayCursor.Create(w, "Display cursor", {2760, 600, 1695, 255}, kDisplayCursor);
+  allowCancel.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kAllowCancel);
   Slider.Create(w, {240, 2760, 2055, 495}, kSlider, 1, 5, 5);
   OK.Create(w, "OK", {1320, 4560, 1095, 375}, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
   Cancel.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
@@ -81,8 +81,8 @@ void MainWindow::CreateControls() {
                WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
   TabStrip.Create(w, {0, 0, 4935, 4455}, kTabStrip, {"Display", "Security"});
   ScreenSetting.Create(w, "Screen", {120, 480, 2415, 2175}, kScreenSetting);
-  Screen.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kScreen);
-  Screen1.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kScreen1);
+  picturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kPicturePreview);
+  capturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kCapturePreview);
   General.Create(w, "General", {120, 480, 3975, 1815}, kGeneral);
   General.Hide();
   txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, '*');
@@ -92,8 +92,8 @@ void MainWindow::CreateControls() {
   chkSetup.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kChkSetup);
 
   const HICON pointer = PointerPicture();
-  Cursor[0].Create(Screen, {1200, 960, 480, 480}, pointer);
-  Cursor[1].Create(Screen1, {1200, 960, 480, 480}, pointer);
+  previewPointers[0].Create(picturePreview, {1200, 960, 480, 480}, pointer);
+  previewPointers[1].Create(capturePreview, {1200, 960, 480, 480}, pointer);
 
   Tips.Create(w);
   Tips.Add(OK, "OK");
@@ -105,15 +105,15 @@ void MainWindow::CreateControls() {
   Apply.OnClick = [this] { cmdApply_Click(); };
   TabStrip.OnClick = [this] { TabStrip_Click(); };
   Slider.OnScroll = [this] { Slider_Scroll(); };
-  Check1.OnChange = [this] { Check1_Click(); };
-  for (ui::CheckBox* box : {&Check2, &chkLockSys, &chkSetup, &chkTaskLog}) {
+  displayCursor.OnChange = [this] { displayCursor_Click(); };
+  for (ui::CheckBox* box : {&allowCancel, &chkLockSys, &chkSetup, &chkTaskLog}) {
     box->OnChange = [this] { Edited(); };
   }
   txtPass.OnChange = [this] { Edited(); };
 }
 
 // The opening: each load step that fails is skipped.
-void MainWindow::OnOpen() {
+void SettingsDialog::OnOpen() {
   // The slider's and the tab strip's classes; this dialog is the first window of every run.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&classes);
@@ -127,10 +127,10 @@ void MainWindow::OnOpen() {
 
   LoadSettings();
 
-  winapi::CaptureScreenToPicture(Screen1.DrawingSurface());
+  winapi::CaptureScreenToPicture(capturePreview.DrawingSurface());
   // The copy keeps the display's size; the box shows its top-left corner at full size.
-  Screen1.SetSize(kPreviewWidth, kPreviewHeight);
-  Screen1.Refresh();
+  capturePreview.SetSize(kPreviewWidth, kPreviewHeight);
+  capturePreview.Refresh();
 
   TabStrip_Click();
 
@@ -138,7 +138,7 @@ void MainWindow::OnOpen() {
     styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
   }
 
-  Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+  picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
 
   Slider_Scroll();
 
@@ -148,7 +148,7 @@ void MainWindow::OnOpen() {
 }
 
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
-void MainWindow::LoadSettings() {
+void SettingsDialog::LoadSettings() {
   const auto toCheckBox = [](std::string_view key, ui::CheckBox& box) {
     if (const auto value = store::CheckBoxFromSetting(store::ReadSetting(key))) box.SetValue(*value);
   };
@@ -166,16 +166,16 @@ void MainWindow::LoadSettings() {
     case store::CursorAction::Nothing:
       break;
   }
-  if (const auto value = store::CheckBoxFromSetting(cursor)) Check1.SetValue(*value);
+  if (const auto value = store::CheckBoxFromSetting(cursor)) displayCursor.SetValue(*value);
 
   // A number outside 1 to 5 puts the slider at the nearer end: the control clamps it.
   if (const auto value = store::SliderFromSetting(store::ReadSetting(store::kStyle))) Slider.SetValue(*value);
 
-  toCheckBox(store::kCancel, Check2);
+  toCheckBox(store::kCancel, allowCancel);
   toCheckBox(store::kSetup, chkSetup);
 }
 
-void MainWindow::StartDecision() {
+void SettingsDialog::StartDecision() {
   if (startMode_ == StartMode::Lock ||
       (startMode_ == StartMode::BySetup &&
        store::StartFromSetting(store::ReadSetting(store::kSetup)) ==
@@ -189,18 +189,18 @@ void MainWindow::StartDecision() {
 
 // ---- the pages and the preview
 
-void MainWindow::TabStrip_Click() {
+void SettingsDialog::TabStrip_Click() {
   const std::string page = TabStrip.SelectedCaption();
   if (page == "Display") {
-    Check1.Show();
-    Check2.Show();
+    displayCursor.Show();
+    allowCancel.Show();
     chkSetup.Show();
     ScreenSetting.Show();
     Slider.Show();
     General.Hide();
   } else if (page == "Security") {
-    Check1.Hide();
-    Check2.Hide();
+    displayCursor.Hide();
+    allowCancel.Hide();
     chkSetup.Hide();
     ScreenSetting.Hide();
     Slider.Hide();
@@ -208,22 +208,22 @@ void MainWindow::TabStrip_Click() {
   }
 }
 
-void MainWindow::Slider_Scroll() {
-  // Screen first, then Screen1.
+void SettingsDialog::Slider_Scroll() {
+  // picturePreview first, then capturePreview.
   const auto showPreview = [this](bool picture) {
-    Screen.SetVisible(picture);
-    Screen1.SetVisible(!picture);
+    picturePreview.SetVisible(picture);
+    capturePreview.SetVisible(!picture);
   };
   // A picture that does not load leaves the one the box had.
   switch (Slider.Value()) {
     case 1:
       showPreview(true);
-      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+      picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
       ScreenSetting.SetText("Screen (Decoy Picture)");
       break;
     case 2:
       showPreview(true);
-      Screen.ClearPicture();
+      picturePreview.ClearPicture();
       ScreenSetting.SetText("Screen (Blank Screen)");
       break;
     case 3:
@@ -232,12 +232,12 @@ void MainWindow::Slider_Scroll() {
       break;
     case 4:
       showPreview(true);
-      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))));
+      picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))));
       ScreenSetting.SetText("Screen (Tiled Picture)");
       break;
     case 5:
       showPreview(true);
-      Screen.ClearPicture();
+      picturePreview.ClearPicture();
       ScreenSetting.SetText("Screen (Vortex!)");
       break;
     default:
@@ -246,13 +246,13 @@ void MainWindow::Slider_Scroll() {
   Apply.SetEnabled(true);
 }
 
-// Cursor(0) first, then Cursor(1).
-void MainWindow::ShowCursorImages(bool shown) {
-  for (auto& image : Cursor) image.SetVisible(shown);
+// previewPointers[0] first, then [1].
+void SettingsDialog::ShowCursorImages(bool shown) {
+  for (auto& image : previewPointers) image.SetVisible(shown);
 }
 
-void MainWindow::Check1_Click() {
-  switch (Check1.Value()) {
+void SettingsDialog::displayCursor_Click() {
+  switch (displayCursor.Value()) {
     case 0:
       ShowCursorImages(false);
       break;
@@ -265,11 +265,11 @@ void MainWindow::Check1_Click() {
   Apply.SetEnabled(true);
 }
 
-void MainWindow::Edited() { Apply.SetEnabled(true); }
+void SettingsDialog::Edited() { Apply.SetEnabled(true); }
 
 // ---- saving and leaving
 
-bool MainWindow::SaveSettings() {
+bool SettingsDialog::SaveSettings() {
   std::string password = txtPass.Text();
   const store::SaveResult result = store::SaveStoredPassword(password);
   base::Wipe(password);
@@ -279,11 +279,11 @@ bool MainWindow::SaveSettings() {
     MessageBoxA(Handle(), SaveFailureText(result), kCaption, MB_OK | MB_ICONERROR);
     return false;
   }
-  Screen.SetMousePointer(LoadCursorA(nullptr, IDC_WAIT));
+  picturePreview.SetMousePointer(LoadCursorA(nullptr, IDC_WAIT));
 
   store::WriteSetting(store::kStyle, Slider.Value());
-  store::WriteSetting(store::kCursor, Check1.Value());
-  store::WriteSetting(store::kCancel, Check2.Value());
+  store::WriteSetting(store::kCursor, displayCursor.Value());
+  store::WriteSetting(store::kCancel, allowCancel.Value());
   store::WriteSetting(store::kTaskLog, chkTaskLog.Value());
   store::WriteSetting(store::kSysLock, chkLockSys.Value());
   store::WriteSetting(store::kSetup, chkSetup.Value());
@@ -296,32 +296,32 @@ bool MainWindow::SaveSettings() {
   return true;
 }
 
-void MainWindow::cmdApply_Click() { SaveSettings(); }
+void SettingsDialog::cmdApply_Click() { SaveSettings(); }
 
-void MainWindow::cmdOK_Click() {
+void SettingsDialog::cmdOK_Click() {
   if (!SaveSettings()) return;
   Close();
   if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen();
 }
 
-void MainWindow::cmdCancel_Click() { Close(); }
+void SettingsDialog::cmdCancel_Click() { Close(); }
 
-void MainWindow::Seal() {
+void SettingsDialog::Seal() {
   txtPass.Wipe();
   Hide();
   SetInert(true);
 }
 
-void MainWindow::OnCloseRequest() {
+void SettingsDialog::OnCloseRequest() {
   if (!flow_.LockScreenOpen()) Close();
 }
 
-bool MainWindow::OnClosing() {
+bool SettingsDialog::OnClosing() {
   flow_.CloseLockWindows();
   return true;  // and this window goes with them
 }
 
-std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> SettingsDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {

@@ -16,9 +16,9 @@ namespace mv::settings {
 
 inline constexpr char kCaption[] = "Murkveil";
 
-class MainWindow : public ui::Window {
+class SettingsDialog : public ui::Window {
  public:
-  explicit MainWindow(SettingsFlow& flow) : flow_(flow) {}
+  explicit SettingsDialog(SettingsFlow& flow) : flow_(flow) {}
 
   bool UsesDialogKeys() const override { return true; }
 
@@ -42,24 +42,24 @@ class MainWindow : public ui::Window {
   void Seal();
 
   // The controls, in tab order.
-  ui::CheckBox Check1;  // "Display cursor"
-  ui::CheckBox Check2;  // "Allow login cancel"
+  ui::CheckBox displayCursor;  // "Display cursor"
+  ui::CheckBox allowCancel;  // "Allow login cancel"
   ui::Slider Slider;
   ui::Button OK;
   ui::Button Cancel;
   ui::Button Apply;
   ui::TabStrip TabStrip;
   ui::Frame ScreenSetting;
-  ui::PictureBox Screen;   // the picture preview
-  ui::PictureBox Screen1;  // the capture preview
+  ui::PictureBox picturePreview;   // the picture preview
+  ui::PictureBox capturePreview;  // the capture preview
   ui::Frame General;
   ui::TextBox txtPass;
   ui::Label lblPassword;
   ui::CheckBox chkLockSys;
   ui::CheckBox chkTaskLog;
   ui::CheckBox chkSetup;
-  // The arrow pointer over each preview: 0 on Screen, 1 on Screen1.
-  ui::ImageBox Cursor[2];
+  // The arrow pointer over each preview: 0 on picturePreview, 1 on capturePreview.
+  ui::ImageBox previewPointers[2];
   ui::Tooltips Tips;
 
  protected:
@@ -85,7 +85,7 @@ class MainWindow : public ui::Window {
 
   void TabStrip_Click();
   void Slider_Scroll();
-  void Check1_Click();
+  void displayCursor_Click();
   void ShowCursorImages(bool shown);
   void Edited();
 
