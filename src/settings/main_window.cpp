@@ -114,37 +114,54 @@ void MainWindow::CreateControls() {
 
 // The opening: each load step that fails is skipped.
 void MainWindow::OnOpen() {
+  lastFocus_ = nullptr;
+  previews_ = true;
+  if (const ui::WindowDc dc(Handle()); dc.Get()) {
+    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
+  }
+  if (!GoesStraightToLock()) {
+    OpenPages();
+    Show();
+    return;
+  }
+  // This run never shows the dialog: the lock comes up first, and the hidden dialog gets its
+  // pages only once the lock is on the screen, painted (a timer comes after every paint), and
+  // without the password, the screen copy or a preview's picture.
+  Hide();
+  flow_.ShowLockScreen();
+  pagesPending_ = true;
+  hiddenPages_.SetEnabled(Handle(), true);
+}
+
+void MainWindow::OpenPages() {
   // The slider's and the tab strip's classes; this dialog is the first window of every run.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&classes);
-  lastFocus_ = nullptr;
   CreateControls();
 
-  if (std::optional<std::string> stored = store::LoadStoredPassword()) {
-    txtPass.SetText(*stored);
-    store::Wipe(*stored);
+  if (previews_) {
+    if (std::optional<std::string> stored = store::LoadStoredPassword()) {
+      txtPass.SetText(*stored);
+      store::Wipe(*stored);
+    }
   }
 
   LoadSettings();
 
-  winapi::CaptureScreenToPicture(Screen1.DrawingSurface());
-  // The copy keeps the display's size; the box shows its top-left corner at full size.
-  Screen1.SetSize(kPreviewWidth, kPreviewHeight);
-  Screen1.Refresh();
+  if (previews_) {
+    winapi::CaptureScreenToPicture(Screen1.DrawingSurface());
+    // The copy keeps the display's size; the box shows its top-left corner at full size.
+    Screen1.SetSize(kPreviewWidth, kPreviewHeight);
+    Screen1.Refresh();
+  }
 
   TabStrip_Click();
 
-  if (const ui::WindowDc dc(Handle()); dc.Get()) {
-    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
-  }
-
-  Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+  if (previews_) Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
 
   Slider_Scroll();
 
   Apply.SetEnabled(false);
-
-  StartDecision();
 }
 
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
@@ -177,16 +194,11 @@ void MainWindow::LoadSettings() {
   toCheckBox("Setup", chkSetup);
 }
 
-void MainWindow::StartDecision() {
+bool MainWindow::GoesStraightToLock() {
   cmdGet_Value("Setup");
-  if (startMode_ == StartMode::Lock ||
-      (startMode_ == StartMode::BySetup &&
-       store::StartFromSetting(IniValue) == store::StartAction::ShowLockScreen)) {
-    Hide();
-    flow_.ShowLockScreen();
-  } else {
-    Show();
-  }
+  return startMode_ == StartMode::Lock ||
+         (startMode_ == StartMode::BySetup &&
+          store::StartFromSetting(IniValue) == store::StartAction::ShowLockScreen);
 }
 
 // ---- the pages and the preview
@@ -216,11 +228,15 @@ void MainWindow::Slider_Scroll() {
     Screen.SetVisible(picture);
     Screen1.SetVisible(!picture);
   };
-  // A picture that does not load leaves the one the box had.
+  // A picture that does not load leaves the one the box had; a dialog that no one sees again
+  // loads none.
+  const auto loadPicture = [this](const std::string& name) {
+    if (previews_) Screen.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
+  };
   switch (Slider.Value()) {
     case 1:
       showPreview(true);
-      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+      loadPicture(styles::DecoyPictureName());
       ScreenSetting.SetText("Screen (Decoy Picture)");
       break;
     case 2:
@@ -235,7 +251,7 @@ void MainWindow::Slider_Scroll() {
     case 4:
       showPreview(true);
       cmdGet_Value("Tile");
-      Screen.SetPicture(ui::Picture::Load(store::ProgramFile(IniValue)));
+      loadPicture(IniValue);
       ScreenSetting.SetText("Screen (Tiled Picture)");
       break;
     case 5:
@@ -313,6 +329,10 @@ void MainWindow::Seal() {
   txtPass.Wipe();
   Hide();
   SetInert(true);
+  // The previews hold a screen-sized copy and picture each, which the lock needs the room for.
+  previews_ = false;
+  Screen.ClearPicture();
+  Screen1.DrawingSurface().Free();
 }
 
 void MainWindow::OnCloseRequest() {
@@ -327,6 +347,18 @@ bool MainWindow::OnClosing() {
 std::optional<LRESULT> MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (auto routed = ui::RouteToControl(msg, wParam, lParam)) return routed;
   switch (msg) {
+    case WM_TIMER:
+      // Once only, whoever else sends it.
+      if (wParam != hiddenPages_.Id()) return std::nullopt;
+      hiddenPages_.SetEnabled(Handle(), false);
+      if (pagesPending_) {
+        pagesPending_ = false;
+        OpenPages();
+      }
+      return 0;
+    case WM_DESTROY:
+      hiddenPages_.Forget();
+      return std::nullopt;
     case WM_COMMAND:
       // Enter and Esc, and commands from outside, may name the button by its id alone.
       if (HIWORD(wParam) != BN_CLICKED) return std::nullopt;
