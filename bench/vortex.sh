@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What a vortex frame costs on screens of 1024x768, 1920x1080 and 3840x2160: CPU time per frame of
-# the program, the X server and the Wine server, for the lock screen's own frames (only what was
-# drawn is repainted) and for the same frames with the whole window repainted, and their ratios.
-# Prints figures; it judges nothing. Usage: bench/vortex.sh [FRAMES]   (default 1000)
+# the program itself, the X server and the Wine server, each apart, for the lock screen's own frames
+# and for a naive vortex that repaints the whole window after each frame; then the two ratios the
+# vortex is judged by. Prints figures; it judges nothing.
+# Usage: bench/vortex.sh [FRAMES]   (default 2000; VORTEX_SIZES="1024x768 3840x2160" picks sizes)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-frames=${1:-1000}
+frames=${1:-2000}
+sizes=${VORTEX_SIZES:-1024x768 1920x1080 3840x2160}
 cmake --build "$ROOT/build/win" --target vortex_bench >/dev/null
 export VORTEX_BENCH="$ROOT/build/win/vortex_bench.exe" VORTEX_FRAMES="$frames"
 results=$(mktemp)
@@ -22,22 +24,26 @@ for dir in /proc/[0-9]*; do
   fi
 done
 [ -n "$xpid" ] && [ -n "$wspid" ] || { echo "no X server or Wine server found" >&2; exit 1; }
-wine "$VORTEX_BENCH" "$VORTEX_FRAMES" "$xpid" "$wspid" | tr -d "\r" | grep "^RESULT"
+wine "$VORTEX_BENCH" "$VORTEX_FRAMES" "$xpid" "$wspid" | tr -d "\r"
 '
-for size in 1024x768 1920x1080 3840x2160; do
-  echo "measuring $size ($frames frames per mode)..." >&2
-  "$ROOT/scripts/with-wine.sh" --screen "${size}x24" bash -c "$measure" >>"$results"
+for size in $sizes; do
+  echo "measuring $size ($frames frames per vortex)..." >&2
+  "$ROOT/scripts/with-wine.sh" --screen "${size}x24" bash -c "$measure" | grep '^RESULT' >>"$results"
 done
 
+echo "CPU milliseconds per frame, $frames frames each (the clock ticks of the X server and the"
+echo "Wine server are 10 ms, so their figures are good to about $(awk -v f="$frames" 'BEGIN { printf "%.3f", 10 / f }') ms):"
 awk '
-  { total[$2 " " $3] = $4 + $5 + $6 }
+  { key = $2 " " $3; program[key] = $4; total[key] = $4 + $5 + $6 }
   {
-    printf "%-10s %-12s program %6.3f  X server %6.3f  wineserver %6.3f  = %6.3f ms CPU/frame  (%.1f ms/frame wall)\n",
-           $2, $3, $4, $5, $6, $4 + $5 + $6, $7
+    printf "  %-10s %-12s program %6.3f  X server %6.3f  wineserver %6.3f  all %6.3f  (%d frames, %.1f ms/frame wall)\n",
+           $2, $3 == "murkveil" ? "Murkveil" : "naive", $4, $5, $6, $4 + $5 + $6, $8, $7
   }
   END {
-    small = total["1024x768 lockscreen"]; large = total["3840x2160 lockscreen"]
-    whole = total["3840x2160 wholewindow"]
-    if (small > 0) printf "lock screen 3840x2160 / 1024x768:        %5.2f  (target at most 1.2)\n", large / small
-    if (large > 0) printf "whole window / lock screen at 3840x2160: %5.2f  (target at least 5)\n", whole / large
+    small = program["1024x768 murkveil"]; large = program["3840x2160 murkveil"]
+    if (small > 0 && large > 0)
+      printf "Murkveil, program CPU 3840x2160 / 1024x768:                 %5.2f  (goal at most 1.20)\n", large / small
+    m = total["3840x2160 murkveil"]; n = total["3840x2160 naive"]
+    if (m > 0 && n > 0)
+      printf "program + X + wineserver at 3840x2160, naive / Murkveil:    %5.2f  (goal at least 2.0)\n", n / m
   }' "$results"

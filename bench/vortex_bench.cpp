@@ -1,12 +1,12 @@
 // What a frame of the vortex costs on the real lock screen: the CPU time of this program, the X
-// server and the Wine server per frame, with the lock screen's own frames (only what was drawn is
-// repainted) and with the same frames followed by a repaint of the whole window.
+// server and the Wine server per frame, with the lock screen's own frames and with a naive vortex:
+// the same lines, each drawn with its pen selected and put back, then the whole window repainted.
 //
 // Usage: vortex_bench.exe FRAMES XSERVER_PID WINESERVER_PID
 // The two pids are Linux process ids; their CPU times are read from /proc through Wine's Z: drive
 // (not /proc/self for this program: under Wine the server opens files, so "self" is the server).
-// Prints one line "RESULT <width>x<height> <mode> <program> <xserver> <wineserver> <wall>" per
-// mode, in milliseconds per frame.
+// Prints one line "RESULT <width>x<height> <murkveil|naive> <program> <xserver> <wineserver> <wall>
+// <frames>" per vortex, in milliseconds per frame.
 #include <windows.h>
 
 #include <cstdio>
@@ -68,19 +68,19 @@ Sample Now(const Pids& pids) {
   return {OwnCpuMs(), CpuMs(pids.xserver), CpuMs(pids.wineserver), GetTickCount64()};
 }
 
-enum class Mode { LockScreen, WholeWindow };
+enum class Mode { Murkveil, Naive };
 
 int g_framesLeft = 0;
-Mode g_mode = Mode::LockScreen;
+Mode g_mode = Mode::Murkveil;
 styles::VortexCanvas* g_canvas = nullptr;
 
 void Frame() {
   lock::LockScreen& screen = app::LockScreen();
-  if (g_mode == Mode::LockScreen) {
+  if (g_mode == Mode::Murkveil) {
     screen.tmrScrnSvr_Timer();
   } else {
-    // The same frame, drawn the same way, then the whole window repainted. The scale is asked
-    // once, as the lock screen does: asking costs a device context, which is no part of a frame.
+    // The scale is asked once, as the lock screen does: asking costs a device context, which is
+    // no part of a frame.
     static const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
     ui::Surface& surface = screen.DrawingSurface();
     styles::VortexFrame(
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   g_canvas = &canvas;
   const ui::Surface& surface = app::LockScreen().DrawingSurface();
 
-  for (Mode mode : {Mode::LockScreen, Mode::WholeWindow}) {
+  for (Mode mode : {Mode::Murkveil, Mode::Naive}) {
     g_mode = mode;
     StartVortex();
     RunFrames(100);  // past the start, when every particle is still near the pointer
@@ -177,11 +177,11 @@ int main(int argc, char** argv) {
     Sleep(300);  // the X server finishes what it was sent
     const Sample after = Now(pids);
     const auto perFrame = [&](double ms) { return ms / frames; };
-    std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f\n", surface.Width(), surface.Height(),
-                mode == Mode::LockScreen ? "lockscreen" : "wholewindow",
+    std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f %d\n", surface.Width(), surface.Height(),
+                mode == Mode::Murkveil ? "murkveil" : "naive",
                 perFrame(after.program - before.program), perFrame(after.xserver - before.xserver),
                 perFrame(after.wineserver - before.wineserver),
-                static_cast<double>(after.wall - before.wall - 300) / frames);
+                static_cast<double>(after.wall - before.wall - 300) / frames, frames);
     std::fflush(stdout);
   }
   app::ResetForTesting();

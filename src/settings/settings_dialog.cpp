@@ -114,37 +114,54 @@ void SettingsDialog::CreateControls() {
 
 // The opening: each load step that fails is skipped.
 void SettingsDialog::OnOpen() {
+  lastFocus_ = nullptr;
+  previews_ = true;
+  if (const ui::WindowDc dc(Handle()); dc.Get()) {
+    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
+  }
+  if (!GoesStraightToLock()) {
+    OpenPages();
+    Show();
+    return;
+  }
+  // This run never shows the dialog: the lock comes up first, and the hidden dialog gets its
+  // pages only once the lock is on the screen, painted (a timer comes after every paint), and
+  // without the password, the screen copy or a preview's picture.
+  Hide();
+  flow_.ShowLockScreen();
+  pagesPending_ = true;
+  hiddenPages_.SetEnabled(Handle(), true);
+}
+
+void SettingsDialog::OpenPages() {
   // The slider's and the tab strip's classes; this dialog is the first window of every run.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&classes);
-  lastFocus_ = nullptr;
   CreateControls();
 
-  if (std::optional<std::string> stored = store::LoadStoredPassword()) {
-    txtPass.SetText(*stored);
-    base::Wipe(*stored);
+  if (previews_) {
+    if (std::optional<std::string> stored = store::LoadStoredPassword()) {
+      txtPass.SetText(*stored);
+      base::Wipe(*stored);
+    }
   }
 
   LoadSettings();
 
-  winapi::CaptureScreenToPicture(capturePreview.DrawingSurface());
-  // The copy keeps the display's size; the box shows its top-left corner at full size.
-  capturePreview.SetSize(kPreviewWidth, kPreviewHeight);
-  capturePreview.Refresh();
+  if (previews_) {
+    winapi::CaptureScreenToPicture(capturePreview.DrawingSurface());
+    // The copy keeps the display's size; the box shows its top-left corner at full size.
+    capturePreview.SetSize(kPreviewWidth, kPreviewHeight);
+    capturePreview.Refresh();
+  }
 
   TabStrip_Click();
 
-  if (const ui::WindowDc dc(Handle()); dc.Get()) {
-    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
-  }
-
-  picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+  if (previews_) picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
 
   Slider_Scroll();
 
   Apply.SetEnabled(false);
-
-  StartDecision();
 }
 
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
@@ -175,16 +192,11 @@ void SettingsDialog::LoadSettings() {
   toCheckBox(store::kSetup, chkSetup);
 }
 
-void SettingsDialog::StartDecision() {
-  if (startMode_ == StartMode::Lock ||
-      (startMode_ == StartMode::BySetup &&
-       store::StartFromSetting(store::ReadSetting(store::kSetup)) ==
-           store::StartAction::ShowLockScreen)) {
-    Hide();
-    flow_.ShowLockScreen();
-  } else {
-    Show();
-  }
+bool SettingsDialog::GoesStraightToLock() {
+  return startMode_ == StartMode::Lock ||
+         (startMode_ == StartMode::BySetup &&
+          store::StartFromSetting(store::ReadSetting(store::kSetup)) ==
+              store::StartAction::ShowLockScreen);
 }
 
 // ---- the pages and the preview
@@ -214,11 +226,15 @@ void SettingsDialog::Slider_Scroll() {
     picturePreview.SetVisible(picture);
     capturePreview.SetVisible(!picture);
   };
-  // A picture that does not load leaves the one the box had.
+  // A picture that does not load leaves the one the box had; a dialog that no one sees again
+  // loads none.
+  const auto loadPicture = [this](const std::string& name) {
+    if (previews_) picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
+  };
   switch (Slider.Value()) {
     case 1:
       showPreview(true);
-      picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+      loadPicture(styles::DecoyPictureName());
       ScreenSetting.SetText("Screen (Decoy Picture)");
       break;
     case 2:
@@ -232,7 +248,7 @@ void SettingsDialog::Slider_Scroll() {
       break;
     case 4:
       showPreview(true);
-      picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))));
+      loadPicture(store::ReadSetting(store::kTile));
       ScreenSetting.SetText("Screen (Tiled Picture)");
       break;
     case 5:
@@ -310,6 +326,20 @@ void SettingsDialog::Seal() {
   txtPass.Wipe();
   Hide();
   SetInert(true);
+  // The previews hold a screen-sized copy and picture each, which the lock needs the room for.
+  previews_ = false;
+  picturePreview.ClearPicture();
+  capturePreview.DrawingSurface().Free();
+}
+
+void SettingsDialog::OnTimer(UINT_PTR id) {
+  // Once only, whoever else sends it.
+  if (id != hiddenPages_.Id()) return;
+  hiddenPages_.SetEnabled(Handle(), false);
+  if (pagesPending_) {
+    pagesPending_ = false;
+    OpenPages();
+  }
 }
 
 void SettingsDialog::OnCloseRequest() {
@@ -323,6 +353,9 @@ bool SettingsDialog::OnClosing() {
 
 std::optional<LRESULT> SettingsDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_DESTROY:
+      hiddenPages_.Forget();
+      return std::nullopt;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       // Controls on the pages take the colour of the page, whatever the theme paints it in.

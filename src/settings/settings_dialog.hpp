@@ -10,6 +10,7 @@
 #include "ui/slider.hpp"
 #include "ui/tab_strip.hpp"
 #include "ui/text_box.hpp"
+#include "ui/timer.hpp"
 #include "ui/window.hpp"
 
 namespace mv::settings {
@@ -71,14 +72,18 @@ class SettingsDialog : public ui::Window {
   // outside: it is ignored.
   void OnCloseRequest() override;
   // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
+  void OnTimer(UINT_PTR id) override;
   void OnOk() override { cmdOK_Click(); }
   void OnCancel() override { cmdCancel_Click(); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The controls with their values, and with the previews while the dialog may still show.
+  void OpenPages();
   void CreateControls();
   void LoadSettings();
-  void StartDecision();
+  // Whether the start mode and "Setup" skip the dialog and lock at once.
+  bool GoesStraightToLock();
   // The password first, then the six keys; false, after telling the user, when the password
   // could not be stored: nothing is written then.
   bool SaveSettings();
@@ -93,6 +98,10 @@ class SettingsDialog : public ui::Window {
   HWND lastFocus_ = nullptr;
   StartMode startMode_ = StartMode::BySetup;
   HWND owner_ = nullptr;
+  // False once the dialog will not show again in this run: its previews then hold nothing.
+  bool previews_ = true;
+  bool pagesPending_ = false;
+  ui::Timer hiddenPages_{1, USER_TIMER_MINIMUM};
 };
 
 }  // namespace mv::settings

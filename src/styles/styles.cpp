@@ -65,7 +65,15 @@ RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, ui::TwipSc
 void DrawnRects::Show(HWND window, const ui::Surface& surface) {
   if (rects_.empty()) return;
   if (const ui::WindowDc dc(window); dc.Get()) {
-    for (const RECT& rect : rects_) surface.Paint(dc.Get(), rect);
+    std::size_t from = 0;
+    for (std::size_t end : GroupForSending(rects_, sendCost_)) {
+      // Wine sends what the group before drew: the keyboard's state is asked only for that.
+      if (from > 0) GetAsyncKeyState(VK_SHIFT);
+      for (; from < end; ++from) {
+        const PixelBox& box = rects_[from];
+        surface.Paint(dc.Get(), RECT{box.Left, box.Top, box.Right, box.Bottom});
+      }
+    }
   }
   rects_.clear();
 }

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "styles/send_math.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/gdi.hpp"
 #include "ui/picture.hpp"
@@ -46,18 +48,32 @@ class VortexCanvas {
 // are not handed to the window as invalid areas: under Wine each invalidation is a round trip to
 // the server, and the union of a frame's rectangles is a region of hundreds of bands that the
 // server and the repaint handle far more slowly than the few rectangles themselves.
+//
+// Wine sends a window's drawing to the X server as the one box around all it drew since the last
+// send, and sends when the program next asks for input. A frame's lines spread over the screen,
+// so on a large one that box is most of the screen, and the X server copied nearly all of it every
+// frame. So the rectangles are copied group by group, nearby ones together (GroupForSending), and
+// between two groups the program asks for a key's state: for Wine that is the cheapest call that
+// sends; on Windows it only reads the key.
 class DrawnRects {
  public:
-  DrawnRects() { rects_.reserve(2 * kParticleCount); }
+  // What a send costs the program and the X server together, in pixels' worth of the X server's
+  // copying (bench/vortex.sh decided it).
+  static constexpr std::int64_t kSendCost = 50000;
+
+  explicit DrawnRects(std::int64_t sendCost = kSendCost) : sendCost_(sendCost) {
+    rects_.reserve(2 * kParticleCount);
+  }
 
   void Add(const RECT& rect) {
-    if (!IsRectEmpty(&rect)) rects_.push_back(rect);
+    if (!IsRectEmpty(&rect)) rects_.push_back({rect.left, rect.top, rect.right, rect.bottom});
   }
   // Copies what was added since the last call from the surface to the window.
   void Show(HWND window, const ui::Surface& surface);
 
  private:
-  std::vector<RECT> rects_;
+  std::int64_t sendCost_;
+  std::vector<PixelBox> rects_;
 };
 
 // The sizes the vortex needs of the window it runs on, in twips at the given scale.

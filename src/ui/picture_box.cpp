@@ -90,6 +90,12 @@ LRESULT CALLBACK PictureBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         return 0;
+      case WM_NCDESTROY:
+        // A box that is gone shows nothing: its image and picture, often screen-sized, go too.
+        self->surface_.SetBackground(nullptr);
+        self->surface_.Free();
+        self->picture_ = Picture();
+        break;
       default:
         break;
     }

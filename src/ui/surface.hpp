@@ -19,6 +19,9 @@ class Surface {
   // A black image of the given size in pixels (the old content is dropped).
   bool Resize(int width, int height);
   HDC Dc() const { return dc_.Get(); }
+  // Lets the image and its memory go: no device context until the next Resize. The background
+  // picture stays named.
+  void Free() { Release(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
 

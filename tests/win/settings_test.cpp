@@ -364,6 +364,36 @@ TEST_F(SettingsTest, StyleThreeShowsTheCapture) {
   EXPECT_EQ(box.bottom, ui::PixelsY(1815));
 }
 
+// The previews hold a copy of the screen and a picture, each as large as the screen: once the
+// lock is up and the dialog can no longer show, they are let go.
+TEST_F(SettingsTest, PreviewsLetTheirScreenSizedBuffersGoOnceTheLockIsUp) {
+  WriteDecoy(kRed);
+  auto& m = Open();
+  ASSERT_TRUE(m.picturePreview.HasPicture());
+  ASSERT_EQ(m.capturePreview.DrawingSurface().Width(), GetSystemMetrics(SM_CXSCREEN));
+  m.cmdOK_Click();
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_FALSE(m.picturePreview.HasPicture());
+  EXPECT_EQ(m.capturePreview.DrawingSurface().Dc(), nullptr);
+}
+
+TEST_F(SettingsTest, LockAtStartMakesNoPreviewAndTheHiddenDialogGetsItsPagesAfterTheLock) {
+  WriteDecoy(kRed);
+  WriteSetting("Style", "1");
+  WriteSetting("Setup", "0");
+  WriteSetting("SysLock", "0");
+  app::Main().Open();
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(M().txtPass.Handle(), nullptr) << "the pages came before the lock";
+  for (int i = 0; i < 100 && !M().txtPass.Handle(); ++i) Pump();
+  ASSERT_NE(M().txtPass.Handle(), nullptr);
+  EXPECT_EQ(M().Slider.Value(), 1);
+  EXPECT_FALSE(M().picturePreview.HasPicture());
+  EXPECT_LT(M().capturePreview.DrawingSurface().Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_FALSE(M().IsVisible());
+}
+
 struct StyleCase {
   const char* name;
   const char* stored;

@@ -1,5 +1,8 @@
 // The screen styles on the real lock screen: what lands on its drawing surface, what a bad picture
 // file does, and what the vortex costs in GDI objects, handles and repainted area.
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "app/flow.hpp"
+#include "coloured_window.hpp"
 #include "picture_files.hpp"
 #include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
@@ -51,6 +55,29 @@ long HandleCount() {
   return open;
 }
 
+// Wine's GetProcessMemoryInfo answers 0 private bytes too. What Windows counts there is the
+// committed private memory, which the system's map of the address space shows region by region.
+long long PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (GetProcessMemoryInfo(GetCurrentProcess(),
+                           reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters) &&
+      counters.PrivateUsage != 0) {
+    return static_cast<long long>(counters.PrivateUsage);
+  }
+  long long committed = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* at = nullptr;
+       VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+      committed += static_cast<long long>(region.RegionSize);
+    }
+    if (static_cast<const char*>(region.BaseAddress) + region.RegionSize < at) break;
+  }
+  return committed;
+}
+
 class StylesTest : public WinTest {
  protected:
   void SetUp() override {
@@ -76,16 +103,23 @@ class StylesTest : public WinTest {
 
 TEST_F(StylesTest, ObjectCountsSeeObjectsComeAndGo) {
   const long gdi = GdiObjectCount(), handles = HandleCount();
+  const long long memory = PrivateBytes();
+  constexpr long long kBlock = 4 << 20;
   {
     ui::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, RGB(0, 25, 0)));
     ui::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    void* block = VirtualAlloc(nullptr, kBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(block, nullptr);
     EXPECT_EQ(GdiObjectCount(), gdi + 2);
     EXPECT_EQ(HandleCount(), handles + 1);
+    EXPECT_GE(PrivateBytes(), memory + kBlock);
+    VirtualFree(block, 0, MEM_RELEASE);
     CloseHandle(event);
   }
   EXPECT_EQ(GdiObjectCount(), gdi);
   EXPECT_EQ(HandleCount(), handles);
+  EXPECT_LT(PrivateBytes(), memory + kBlock);
 }
 
 // ---- style 1: the decoy picture
@@ -305,6 +339,42 @@ TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   }
 }
 
+// Sent in groups or all at once, every drawn rectangle reaches the window as the surface holds
+// it, and nothing beyond the rectangles is touched.
+TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
+  constexpr COLORREF kMark = RGB(255, 0, 255);
+  testfiles::ColouredWindow window(kMark, RECT{0, 0, 400, 300});
+  WriteFile("pattern.bmp", pictures::BmpFile(400, 300, Pattern));
+  const ui::Picture pattern = ui::Picture::Load(Path("pattern.bmp"));
+  ui::Surface surface;
+  ASSERT_TRUE(surface.Resize(400, 300));
+  surface.SetBackground(pattern.Bitmap());
+  std::vector<RECT> rects;
+  for (int i = 0; i < 60; ++i) {
+    const int x = (i * 97) % 380, y = (i * 61) % 280;
+    rects.push_back(RECT{x, y, x + 3 + i % 17, y + 2 + i % 13});
+  }
+  // Every rectangle its own send, groups, and one send.
+  for (std::int64_t sendCost : {std::int64_t{0}, styles::DrawnRects::kSendCost, std::int64_t{1} << 40}) {
+    SCOPED_TRACE(sendCost);
+    const RECT all{0, 0, 400, 300};
+    ui::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
+    FillRect(ui::WindowDc(window.Handle()).Get(), &all, mark.Get());
+    styles::DrawnRects drawn(sendCost);
+    for (const RECT& rect : rects) drawn.Add(rect);
+    drawn.Show(window.Handle(), surface);
+    const WindowPixels shown(window.Handle());
+    EXPECT_EQ(FirstMismatchIn(shown, all, [&](int x, int y) {
+                const POINT at{x, y};
+                for (const RECT& rect : rects) {
+                  if (PtInRect(&rect, at)) return Pattern(x, y);
+                }
+                return kMark;
+              }),
+              "");
+  }
+}
+
 TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {
   Lock("5");
   MovePointer(512, 384);
@@ -332,14 +402,16 @@ TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {
   EXPECT_GE(levels.size(), 3u) << "the lines show hardly any levels";
 }
 
-TEST_F(StylesTest, TenThousandFramesMakeNoGdiObjectOrHandle) {
+TEST_F(StylesTest, TenThousandFramesMakeNoGdiObjectHandleOrMemory) {
   Lock("5");
   MovePointer(512, 384);
   styles::InitVortex();
   for (int frame = 0; frame < 100; ++frame) app::LockScreen().tmrScrnSvr_Timer();
   Pump();
   const long gdi = GdiObjectCount(), handles = HandleCount();
+  const long long memory = PrivateBytes();
   ASSERT_GT(gdi, 0);
+  ASSERT_GT(memory, 0);
   for (int frame = 1; frame <= 10000; ++frame) {
     app::LockScreen().tmrScrnSvr_Timer();
     if (frame % 100 == 0) ui::PumpMessages();  // the repaints run too
@@ -348,6 +420,8 @@ TEST_F(StylesTest, TenThousandFramesMakeNoGdiObjectOrHandle) {
   Pump();
   EXPECT_LE(GdiObjectCount(), gdi);
   EXPECT_LE(HandleCount(), handles);
+  // Room for the heap's own bookkeeping; 16 bytes kept per frame would be 160 KiB.
+  EXPECT_LE(PrivateBytes(), memory + 64 * 1024) << "private bytes before: " << memory;
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ class TamperTest : public WinTest {
     WriteSetting("Setup", "0");
     WriteSetting("SysLock", "0");
     app::Main().Open();
-    Pump();
+    // The hidden dialog gets its pages once the lock is on the screen.
+    for (int i = 0; i < 100 && !app::Main().txtPass.Handle(); ++i) Pump();
     ASSERT_TRUE(app::LockScreen().IsVisible());
+    ASSERT_NE(app::Main().txtPass.Handle(), nullptr) << "the hidden dialog has no pages";
   }
 };
 
