@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ui/common_controls.hpp"
 #include "ui/controls.hpp"
 
 namespace mv::ui {
@@ -52,8 +53,8 @@ LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   if (IsForwarded(msg)) {
     if (HWND container = GetParent(hwnd)) return SendMessageA(container, msg, wParam, lParam);
   }
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass);
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, ForwardToContainer, kForwardSubclass);
+  return DefSubclass(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ void Label::Create(HWND container, const std::string& caption, TwipRect twips, i
 void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
   HWND hwnd = CreateIn(container, WC_BUTTONA, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
                        twips, id, WS_EX_CONTROLPARENT);
-  if (hwnd) SetWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass, 0);
+  if (hwnd) SetSubclass(hwnd, ForwardToContainer, kForwardSubclass);
 }
 
 // ---- Tooltips
