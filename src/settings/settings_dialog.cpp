@@ -7,6 +7,7 @@
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
 #include "styles/styles.hpp"
+#include "ui/common_controls.hpp"
 #include "ui/gdi.hpp"
 #include "winapi/capture.hpp"
 
@@ -135,8 +136,7 @@ void SettingsDialog::OnOpen() {
 
 void SettingsDialog::OpenPages() {
   // The slider's and the tab strip's classes; this dialog is the first window of every run.
-  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_TAB_CLASSES};
-  InitCommonControlsEx(&classes);
+  ui::InitCommonControlClasses(ICC_BAR_CLASSES | ICC_TAB_CLASSES);
   CreateControls();
 
   if (previews_) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ui/common_controls.hpp"
 
 namespace mv::ui {
 namespace {
@@ -52,8 +53,8 @@ LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   if (IsForwarded(msg)) {
     if (HWND container = GetParent(hwnd)) return SendMessageA(container, msg, wParam, lParam);
   }
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass);
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, ForwardToContainer, kForwardSubclass);
+  return DefSubclass(hwnd, msg, wParam, lParam);
 }
 
 // Controls die with their container, before their objects: the window takes its property with it.
@@ -61,9 +62,9 @@ LRESULT CALLBACK ForgetOwnerAtTheEnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
                                      DWORD_PTR) {
   if (msg == WM_NCDESTROY) {
     RemovePropA(hwnd, kOwnerProperty);
-    RemoveWindowSubclass(hwnd, ForgetOwnerAtTheEnd, kOwnerSubclass);
+    RemoveSubclass(hwnd, ForgetOwnerAtTheEnd, kOwnerSubclass);
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return DefSubclass(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ HWND Control::CreateIn(HWND container, const char* className, const std::string&
   hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
   if (hwnd_) {
     SetPropA(hwnd_, kOwnerProperty, this);
-    SetWindowSubclass(hwnd_, ForgetOwnerAtTheEnd, kOwnerSubclass, 0);
+    SetSubclass(hwnd_, ForgetOwnerAtTheEnd, kOwnerSubclass);
   }
   return hwnd_;
 }
@@ -173,7 +174,7 @@ void Label::Create(HWND container, const std::string& caption, TwipRect twips, i
 void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
   HWND hwnd = CreateIn(container, WC_BUTTONA, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
                        twips, id, WS_EX_CONTROLPARENT);
-  if (hwnd) SetWindowSubclass(hwnd, ForwardToContainer, kForwardSubclass, 0);
+  if (hwnd) SetSubclass(hwnd, ForwardToContainer, kForwardSubclass);
 }
 
 // ---- Tooltips

@@ -40,6 +40,12 @@ std::wstring Wide(const std::string& text) {
 
 Picture Picture::Load(const std::string& path) {
   Picture picture;
+  // No file, no picture: COM and the imaging component start only for a file that is there, and
+  // the decoy picture a start looks for is often not.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return picture;
+  }
   IWICImagingFactory* factory = Factory();
   const std::wstring name = Wide(path);
   if (!factory || name.empty()) return picture;

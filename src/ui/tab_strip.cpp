@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ui/common_controls.hpp"
 #include "ui/gdi.hpp"
 
 namespace mv::ui {
@@ -32,12 +33,12 @@ LRESULT CALLBACK StayBeneath(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
   if (msg == WM_PAINT) {
     RECT dirty{};
     const bool any = GetUpdateRect(hwnd, &dirty, FALSE) != 0;
-    const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+    const LRESULT result = DefSubclass(hwnd, msg, wParam, lParam);
     if (any) RepaintSiblingsBelow(hwnd, dirty);
     return result;
   }
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, StayBeneath, kBeneathSubclass);
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, StayBeneath, kBeneathSubclass);
+  return DefSubclass(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void TabStrip::Create(HWND container, TwipRect twips, int id,
   HWND hwnd = CreateIn(container, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
                        twips, id);
   if (!hwnd) return;
-  SetWindowSubclass(hwnd, StayBeneath, kBeneathSubclass, 0);
+  SetSubclass(hwnd, StayBeneath, kBeneathSubclass);
   int index = 0;
   for (const std::string& caption : captions) {
     std::string text = caption;
