@@ -1,7 +1,8 @@
 // Prints the private bytes (committed private memory, what Windows reports as a process's private
 // bytes) of the process that owns the first top-level window of a class, read through the
 // system's map of that process's address space.
-// Usage: memory_probe.exe WINDOW_CLASS   Prints "<bytes>"; exit code 1 when there is no such window.
+// Usage: memory_probe.exe WINDOW_CLASS   Prints "<bytes>"; exit code 1 when there is no such
+// window.
 #include <windows.h>
 
 #include <cstdio>

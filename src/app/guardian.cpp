@@ -74,7 +74,8 @@ void GuardLink::Start(const winapi::SystemState& state) {
   StartGuardian();
 }
 
-void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent,
+                     const winapi::SystemState& state) {
   ended_.Reset(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent)));
   state_ = state;
   if (HANDLE guardian = OpenProcess(SYNCHRONIZE, FALSE, guardianPid)) {
@@ -149,7 +150,8 @@ int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemSta
   // Null when the lock is gone already: it comes back at once.
   HANDLE lock = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, lockPid);
   const std::string arguments = Arguments("/relock", GetCurrentProcessId(), ended, state);
-  return Guard(lock, ended, [&] { return StartProgram(arguments, ended); }, state);
+  return Guard(
+      lock, ended, [&] { return StartProgram(arguments, ended); }, state);
 }
 
 ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api)

@@ -47,7 +47,8 @@ std::uint64_t Hash(std::string_view text) {
 
 std::string LockObjectName(std::string_view folder) {
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Hash(CanonicalFolder(folder))));
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(Hash(CanonicalFolder(folder))));
   return std::string("Local\\Murkveil.Lock.") + hex;
 }
 

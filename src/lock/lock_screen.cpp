@@ -99,7 +99,8 @@ void LockScreen::OnActivate() {
   bool onTop = true;
   AlwaysOnTop(*this, onTop);
 
-  if (store::SysLockOnActivation(store::ReadSetting(store::kSysLock)) == store::SysLockAction::LockOn) {
+  if (store::SysLockOnActivation(store::ReadSetting(store::kSysLock)) ==
+      store::SysLockAction::LockOn) {
     winapi::SetSystemKeys(false);
     winapi::EnableTaskbar(false);
   }
@@ -170,7 +171,9 @@ void LockScreen::ShowScreenCapture() {
 
 // Runs while the window is about to appear, so the copy cannot contain it.
 void LockScreen::KeepDesktopBeforeShowing() {
-  if (store::StyleOnActivation(store::ReadSetting(store::kStyle)) != store::StyleAction::ScreenCapture) return;
+  if (store::StyleOnActivation(store::ReadSetting(store::kStyle)) !=
+      store::StyleAction::ScreenCapture)
+    return;
   haveDesktopCopy_ = desktopCopy_.Resize(surface_.Width(), surface_.Height()) &&
                      winapi::CaptureDesktopToForm(Handle(), desktopCopy_);
 }
@@ -286,7 +289,8 @@ bool LockScreen::OtherProgramInFront() const {
 
 // A shown window of another program above the lock in the system's order of windows.
 bool LockScreen::OtherWindowAbove() const {
-  for (HWND above = GetWindow(Handle(), GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+  for (HWND above = GetWindow(Handle(), GW_HWNDPREV); above;
+       above = GetWindow(above, GW_HWNDPREV)) {
     DWORD process = 0;
     GetWindowThreadProcessId(above, &process);
     if (process != GetCurrentProcessId() && IsWindowVisible(above)) return true;

@@ -25,8 +25,8 @@ void SendSelectAllKeys() {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = vk;
-    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
-                    (vk == VK_HOME || vk == VK_END ? KEYEVENTF_EXTENDEDKEY : 0);
+    in.ki.dwFlags =
+        (up ? KEYEVENTF_KEYUP : 0) | (vk == VK_HOME || vk == VK_END ? KEYEVENTF_EXTENDEDKEY : 0);
     return in;
   };
   INPUT keys[] = {key(VK_HOME, false), key(VK_HOME, true), key(VK_SHIFT, false),

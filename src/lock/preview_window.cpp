@@ -42,7 +42,8 @@ void PreviewWindow::DrawStyle() {
   switch (store::StyleOnActivation(store::ReadSetting(store::kStyle))) {
     case store::StyleAction::DecoyPicture: {
       if (const ui::WindowDc dc(Handle()); dc.Get()) {
-        styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
+        styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES),
+                                    GetDeviceCaps(dc.Get(), VERTRES));
       }
       const ui::Picture picture = ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName()));
       if (picture.Empty()) break;
@@ -54,11 +55,13 @@ void PreviewWindow::DrawStyle() {
     }
     case store::StyleAction::ScreenCapture: {
       ui::Surface screen;
-      if (winapi::CaptureScreenToPicture(screen)) DrawScaled(screen.Dc(), screen.Width(), screen.Height());
+      if (winapi::CaptureScreenToPicture(screen))
+        DrawScaled(screen.Dc(), screen.Width(), screen.Height());
       break;
     }
     case store::StyleAction::TiledPicture: {
-      styles::PaintTiles(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))), surface_, scale_);
+      styles::PaintTiles(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))),
+                         surface_, scale_);
       break;
     }
     case store::StyleAction::Vortex:

@@ -39,7 +39,8 @@ enum ControlId {
 
 HICON PointerPicture() {
   return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPointerId),
-                                       IMAGE_CURSOR, ui::PixelsX(480), ui::PixelsY(480), LR_SHARED));
+                                       IMAGE_CURSOR, ui::PixelsX(480), ui::PixelsY(480),
+                                       LR_SHARED));
 }
 
 const char* SaveFailureText(store::SaveResult result) {
@@ -77,13 +78,16 @@ void SettingsDialog::CreateControls() {
   allowCancel.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kAllowCancel);
   Slider.Create(w, {240, 2760, 2055, 495}, kSlider, 1, 5, 5);
   OK.Create(w, "OK", {1320, 4560, 1095, 375}, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
-  Cancel.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+  Cancel.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL,
+                WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
   Apply.Create(w, "Apply", {3720, 4560, 1095, 375}, kApply,
                WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
   TabStrip.Create(w, {0, 0, 4935, 4455}, kTabStrip, {"Display", "Security"});
   ScreenSetting.Create(w, "Screen", {120, 480, 2415, 2175}, kScreenSetting);
-  picturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kPicturePreview);
-  capturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight}, kCapturePreview);
+  picturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
+                        kPicturePreview);
+  capturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
+                        kCapturePreview);
   General.Create(w, "General", {120, 480, 3975, 1815}, kGeneral);
   General.Hide();
   txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, '*');
@@ -157,7 +161,8 @@ void SettingsDialog::OpenPages() {
 
   TabStrip_Click();
 
-  if (previews_) picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+  if (previews_)
+    picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
 
   Slider_Scroll();
 
@@ -167,7 +172,8 @@ void SettingsDialog::OpenPages() {
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
 void SettingsDialog::LoadSettings() {
   const auto toCheckBox = [](std::string_view key, ui::CheckBox& box) {
-    if (const auto value = store::CheckBoxFromSetting(store::ReadSetting(key))) box.SetValue(*value);
+    if (const auto value = store::CheckBoxFromSetting(store::ReadSetting(key)))
+      box.SetValue(*value);
   };
   toCheckBox(store::kSysLock, chkLockSys);
   toCheckBox(store::kTaskLog, chkTaskLog);
@@ -186,7 +192,8 @@ void SettingsDialog::LoadSettings() {
   if (const auto value = store::CheckBoxFromSetting(cursor)) displayCursor.SetValue(*value);
 
   // A number outside 1 to 5 puts the slider at the nearer end: the control clamps it.
-  if (const auto value = store::SliderFromSetting(store::ReadSetting(store::kStyle))) Slider.SetValue(*value);
+  if (const auto value = store::SliderFromSetting(store::ReadSetting(store::kStyle)))
+    Slider.SetValue(*value);
 
   toCheckBox(store::kCancel, allowCancel);
   toCheckBox(store::kSetup, chkSetup);

@@ -44,14 +44,14 @@ class SettingsDialog : public ui::Window {
 
   // The controls, in tab order.
   ui::CheckBox displayCursor;  // "Display cursor"
-  ui::CheckBox allowCancel;  // "Allow login cancel"
+  ui::CheckBox allowCancel;    // "Allow login cancel"
   ui::Slider Slider;
   ui::Button OK;
   ui::Button Cancel;
   ui::Button Apply;
   ui::TabStrip TabStrip;
   ui::Frame ScreenSetting;
-  ui::PictureBox picturePreview;   // the picture preview
+  ui::PictureBox picturePreview;  // the picture preview
   ui::PictureBox capturePreview;  // the capture preview
   ui::Frame General;
   ui::TextBox txtPass;

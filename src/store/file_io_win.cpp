@@ -19,7 +19,8 @@ bool WriteAll(HANDLE h, const std::string& content) {
   while (done < content.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 20));
-    if (!WriteFile(h, content.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(h, content.data() + done, chunk, &written, nullptr) || written == 0)
+      return false;
     done += written;
   }
   return true;
@@ -70,7 +71,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 bool ReplaceFileContent(const std::string& path, const std::string& content) {
   const std::string fresh = path + ".new";
   if (!WriteNew(fresh, content, CREATE_ALWAYS)) return false;
-  if (!MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExA(fresh.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileA(fresh.c_str());
     return false;
   }

@@ -17,8 +17,8 @@ std::string& Key() {
 }
 
 bool SystemRandom(std::uint8_t* bytes, std::size_t count) {
-  return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count),
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+  return BCRYPT_SUCCESS(
+      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 KeyStartup Failure(const std::string& message) { return {false, message}; }
@@ -26,7 +26,8 @@ KeyStartup Failure(const std::string& message) { return {false, message}; }
 KeyStartup CreateKey(const std::string& keyPath) {
   std::string key = NewScrambleKey(SystemRandom);
   if (key.empty()) {
-    return Failure("Murkveil could not make a new scramble key: the system's random generator failed.");
+    return Failure(
+        "Murkveil could not make a new scramble key: the system's random generator failed.");
   }
   std::string content = KeyFileContent(key);
   const bool written = CreateNewFile(keyPath, content);

@@ -8,9 +8,9 @@ namespace mv::store {
 
 std::string ReadSetting(std::string_view key) {
   char buffer[256];
-  const DWORD n = GetPrivateProfileStringA(kSettingsSection, std::string(key).c_str(), kNoValue,
-                                           buffer, sizeof buffer,
-                                           ProgramFile(kSettingsFileName).c_str());
+  const DWORD n =
+      GetPrivateProfileStringA(kSettingsSection, std::string(key).c_str(), kNoValue, buffer,
+                               sizeof buffer, ProgramFile(kSettingsFileName).c_str());
   return std::string(buffer, n);
 }
 

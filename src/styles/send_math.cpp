@@ -40,9 +40,8 @@ PixelBox Union(const PixelBox& a, const PixelBox& b) {
 std::vector<std::size_t> GroupForSending(std::vector<PixelBox>& boxes, std::int64_t sendCost) {
   std::vector<std::size_t> ends;
   if (boxes.empty()) return ends;
-  std::stable_sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) {
-    return ZOrder(a) < ZOrder(b);
-  });
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const PixelBox& a, const PixelBox& b) { return ZOrder(a) < ZOrder(b); });
   PixelBox run = boxes.front(), all = boxes.front();
   std::int64_t runsCost = 0;
   for (std::size_t i = 1; i < boxes.size(); ++i) {

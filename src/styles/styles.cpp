@@ -26,13 +26,14 @@ bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale sca
   ui::MemoryDc source(surface.Dc());
   ui::Selection picture(source.Get(), tile.Bitmap());
   if (!picture.Ok()) return false;
-  return ForEachTile(
-      ui::TwipsFromPixels(tile.Width(), scale.X), ui::TwipsFromPixels(tile.Height(), scale.Y),
-      ui::TwipsFromPixels(surface.Width(), scale.X), ui::TwipsFromPixels(surface.Height(), scale.Y),
-      [&](TilePosition at) {
-        return BitBlt(surface.Dc(), ui::PixelsFromTwips(at.X, scale.X), ui::PixelsFromTwips(at.Y, scale.Y),
-                      tile.Width(), tile.Height(), source.Get(), 0, 0, SRCCOPY) != 0;
-      });
+  return ForEachTile(ui::TwipsFromPixels(tile.Width(), scale.X),
+                     ui::TwipsFromPixels(tile.Height(), scale.Y),
+                     ui::TwipsFromPixels(surface.Width(), scale.X),
+                     ui::TwipsFromPixels(surface.Height(), scale.Y), [&](TilePosition at) {
+                       return BitBlt(surface.Dc(), ui::PixelsFromTwips(at.X, scale.X),
+                                     ui::PixelsFromTwips(at.Y, scale.Y), tile.Width(),
+                                     tile.Height(), source.Get(), 0, 0, SRCCOPY) != 0;
+                     });
 }
 
 VortexCanvas::VortexCanvas() {
@@ -89,9 +90,8 @@ VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale) {
 
 void VortexPainter::Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
                           const VortexGeometry& geometry) {
-  VortexFrame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
-    drawn_.Add(canvas_.Draw(line, surface, scale));
-  });
+  VortexFrame(geometry.AreaWidth, geometry.AreaHeight,
+              [&](const VortexLine& line) { drawn_.Add(canvas_.Draw(line, surface, scale)); });
   drawn_.Show(window, surface);
 }
 

@@ -83,7 +83,8 @@ VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale);
 // the canvas's pens, and only what it drew copied to the window.
 class VortexPainter {
  public:
-  void Frame(HWND window, ui::Surface& surface, ui::TwipScale scale, const VortexGeometry& geometry);
+  void Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
+             const VortexGeometry& geometry);
 
  private:
   VortexCanvas canvas_;

@@ -58,9 +58,7 @@ std::uint64_t RoundedSqrt(std::uint64_t n) {
 
 Rgb LevelColour(int level) { return {0, static_cast<std::uint8_t>(25 * level), 0}; }
 
-float UnitFloat(std::uint32_t bits) {
-  return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
-}
+float UnitFloat(std::uint32_t bits) { return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f); }
 
 void Vortex::SetCentre(std::int32_t x, std::int32_t y, const VortexGeometry& geometry) {
   state_.CentreX = x;
@@ -71,8 +69,8 @@ void Vortex::SetCentre(std::int32_t x, std::int32_t y, const VortexGeometry& geo
   state_.MaxX = Saturate(x + halfWidth);
   state_.MinY = Saturate(y - halfHeight);
   state_.MaxY = Saturate(y + halfHeight);
-  const std::int32_t side = geometry.AreaWidth < geometry.AreaHeight ? geometry.AreaWidth
-                                                                      : geometry.AreaHeight;
+  const std::int32_t side =
+      geometry.AreaWidth < geometry.AreaHeight ? geometry.AreaWidth : geometry.AreaHeight;
   state_.Radius = Saturate(FloorDiv(side, 2));
 }
 

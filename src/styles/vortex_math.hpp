@@ -14,7 +14,7 @@ struct Particle {
   std::int32_t Y1 = 0;
   std::int32_t X2 = 0;  // current point, the end of that segment
   std::int32_t Y2 = 0;
-  float Speed = 0.0f;   // step factor, 0.1 up to (not including) 1.1
+  float Speed = 0.0f;  // step factor, 0.1 up to (not including) 1.1
 };
 
 inline constexpr int kParticleCount = 75;

@@ -111,11 +111,10 @@ HFONT ControlFont() {
 
 HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
                    TwipRect twips, int id, DWORD exStyle) {
-  HWND control = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | style,
-                                 PixelsX(twips.left), PixelsY(twips.top), PixelsX(twips.width),
-                                 PixelsY(twips.height), parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleA(nullptr), nullptr);
+  HWND control = CreateWindowExA(
+      exStyle, className, text.c_str(), WS_CHILD | style, PixelsX(twips.left), PixelsY(twips.top),
+      PixelsX(twips.width), PixelsY(twips.height), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
   if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
   return control;
 }

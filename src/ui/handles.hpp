@@ -101,7 +101,9 @@ class WindowDc {
 
   explicit WindowDc(HWND window, Area area = Area::Client)
       : window_(window),
-        dc_(!window ? nullptr : area == Area::Client ? GetDC(window) : GetWindowDC(window)) {}
+        dc_(!window                ? nullptr
+            : area == Area::Client ? GetDC(window)
+                                   : GetWindowDC(window)) {}
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
   ~WindowDc() {

@@ -77,7 +77,8 @@ Picture Picture::Load(const std::string& path) {
   }
 
   void* bits = nullptr;  // top-down, like WIC's rows
-  GdiObject<HBITMAP> bitmap(CreateTopDownDib(static_cast<int>(width), static_cast<int>(height), &bits));
+  GdiObject<HBITMAP> bitmap(
+      CreateTopDownDib(static_cast<int>(width), static_cast<int>(height), &bits));
   if (!bitmap) return picture;
   // A truncated file fails here, after its header decoded well.
   if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(size),

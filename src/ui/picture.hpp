@@ -20,7 +20,7 @@ class Picture {
 
   bool Empty() const { return !bitmap_; }
   HBITMAP Bitmap() const { return bitmap_.Get(); }  // a 32-bit top-down DIB section, owned
-  int Width() const { return width_; }        // pixels
+  int Width() const { return width_; }              // pixels
   int Height() const { return height_; }
 
  private:

@@ -20,7 +20,8 @@ PictureBox::~PictureBox() {
 
 void PictureBox::Create(HWND container, TwipRect twips, int id) {
   RegisterClassOnce(kClassName, Proc);
-  HWND hwnd = CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
+  HWND hwnd =
+      CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
   if (!hwnd) return;
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   surface_.SetBackground(nullptr);

@@ -49,7 +49,8 @@ void Surface::PaintBackground() {
   if (!GetObjectA(background_, sizeof info, &info)) return;
   MemoryDc source(dc_.Get());
   Selection picture(source.Get(), background_);
-  if (picture.Ok()) BitBlt(dc_.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
+  if (picture.Ok())
+    BitBlt(dc_.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
 // What lies outside the image (all of it, when the image could not be made) is painted black:
@@ -69,6 +70,5 @@ void Surface::Paint(HDC target, const RECT& area) const {
   if (right.left < right.right) FillRect(target, &right, black);
   if (below.top < below.bottom) FillRect(target, &below, black);
 }
-
 
 }  // namespace mv::ui

@@ -23,7 +23,8 @@ void RepaintSiblingsBelow(HWND strip, RECT dirty) {
     GetWindowRect(sibling, &area);
     MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&area), 2);
     if (IntersectRect(&overlap, &area, &dirty)) {
-      RedrawWindow(sibling, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      RedrawWindow(sibling, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
   }
 }
@@ -45,8 +46,8 @@ LRESULT CALLBACK StayBeneath(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
 
 void TabStrip::Create(HWND container, TwipRect twips, int id,
                       const std::vector<std::string>& captions) {
-  HWND hwnd = CreateIn(container, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
-                       twips, id);
+  HWND hwnd =
+      CreateIn(container, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, twips, id);
   if (!hwnd) return;
   SetSubclass(hwnd, StayBeneath, kBeneathSubclass);
   int index = 0;
@@ -71,7 +72,8 @@ std::string TabStrip::SelectedCaption() const {
   item.mask = TCIF_TEXT;
   item.pszText = text;
   item.cchTextMax = sizeof text;
-  if (!SendMessageA(hwnd, TCM_GETITEMA, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item))) {
+  if (!SendMessageA(hwnd, TCM_GETITEMA, static_cast<WPARAM>(selected),
+                    reinterpret_cast<LPARAM>(&item))) {
     return {};
   }
   return item.pszText ? std::string(item.pszText) : std::string();
@@ -92,7 +94,8 @@ COLORREF TabStrip::PageColour() const {
   COLORREF colour = CLR_INVALID;
   if (dc.Get() && bitmap) {
     Selection selected(dc.Get(), bitmap.Get());
-    SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
     colour = GetPixel(dc.Get(), client.right / 2, client.bottom / 2);
   }
   if (colour == CLR_INVALID) return GetSysColor(COLOR_BTNFACE);

@@ -11,7 +11,8 @@ void TextBox::Create(HWND container, TwipRect twips, int id, char passwordChar) 
   if (passwordChar) style |= ES_PASSWORD;
   HWND hwnd = CreateIn(container, WC_EDITA, "", style, twips, id, WS_EX_CLIENTEDGE);
   if (hwnd && passwordChar) {
-    SendMessageA(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(passwordChar)), 0);
+    SendMessageA(hwnd, EM_SETPASSWORDCHAR,
+                 static_cast<WPARAM>(static_cast<unsigned char>(passwordChar)), 0);
   }
 }
 

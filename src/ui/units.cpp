@@ -37,7 +37,8 @@ RECT VirtualScreen() {
   if (VirtualScreenOverride()) return *VirtualScreenOverride();
   const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+              y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 ScopedVirtualScreen::ScopedVirtualScreen(RECT rect)

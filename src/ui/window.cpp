@@ -78,8 +78,8 @@ bool Window::Open() {
   RegisterClassOnce(p.className, Proc, p.background, p.icon);
   {
     const DpiContext dpi(p.systemDpi);
-    CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width,
-                    p.height, p.owner, nullptr, GetModuleHandleA(nullptr), this);
+    CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
+                    p.owner, nullptr, GetModuleHandleA(nullptr), this);
   }
   if (!hwnd_) return false;
   OnOpen();

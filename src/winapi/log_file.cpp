@@ -10,8 +10,8 @@ std::function<SYSTEMTIME()>& Clock() {
   return clock;
 }
 
-std::string Format(int(WINAPI* format)(LCID, DWORD, const SYSTEMTIME*, LPCSTR, LPSTR, int), DWORD flags,
-                   const SYSTEMTIME& time) {
+std::string Format(int(WINAPI* format)(LCID, DWORD, const SYSTEMTIME*, LPCSTR, LPSTR, int),
+                   DWORD flags, const SYSTEMTIME& time) {
   char buffer[128];
   const int n = format(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, sizeof buffer);
   return n > 0 ? std::string(buffer, n - 1) : std::string();
@@ -47,9 +47,9 @@ bool AppendToLog(const char* name, const std::string& bytes) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   return file.Close() && ok;
 }
 

@@ -11,7 +11,8 @@ class ColouredWindow {
  public:
   // `style` adds to a visible pop-up window.
   ColouredWindow(COLORREF colour, RECT rect, DWORD style = 0)
-      : brush_(CreateSolidBrush(colour)), className_("MurkveilTestColour" + std::to_string(colour)) {
+      : brush_(CreateSolidBrush(colour)),
+        className_("MurkveilTestColour" + std::to_string(colour)) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);

@@ -27,7 +27,8 @@ void ForEachEntry(const std::string& folder,
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = data.cFileName;
-    if (name != "." && name != "..") visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    if (name != "." && name != "..")
+      visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   } while (FindNextFileA(find, &data));
   FindClose(find);
 }
@@ -46,7 +47,6 @@ void RemoveTree(const std::string& folder) {
 }
 
 }  // namespace
-
 
 std::string ChangesBetween(const FolderContent& before, const FolderContent& after) {
   std::string changes;
@@ -88,16 +88,19 @@ TempFolder::~TempFolder() {
   if (!path_.empty()) RemoveTree(path_);
 }
 
-std::string TempFolder::File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+std::string TempFolder::File(std::string_view name) const {
+  return path_ + "\\" + std::string(name);
+}
 
 void TempFolder::Write(std::string_view name, std::string_view bytes) const {
   const std::string path = File(name);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
-  const bool ok = file != INVALID_HANDLE_VALUE &&
-                  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      file != INVALID_HANDLE_VALUE &&
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!ok) ADD_FAILURE() << "cannot write " << path;
 }
@@ -110,7 +113,8 @@ std::optional<std::string> TempFolder::Read(std::string_view name) const {
   std::string content;
   char buffer[64 * 1024];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    content.append(buffer, got);
   CloseHandle(file);
   return content;
 }

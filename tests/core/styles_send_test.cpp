@@ -51,8 +51,10 @@ TEST(GroupForSending, SendsEveryBoxOnceInRunsThatCoverTheList) {
 
 TEST(GroupForSending, KeepsNearBoxesTogetherAndFarOnesApartByTheCostOfASend) {
   // Two clusters in opposite corners of a 3840 x 2160 screen.
-  const std::vector<PixelBox> clusters = {{10, 10, 30, 30},        {3800, 2100, 3830, 2150},
-                                          {40, 20, 60, 50},        {3760, 2120, 3790, 2140},
+  const std::vector<PixelBox> clusters = {{10, 10, 30, 30},
+                                          {3800, 2100, 3830, 2150},
+                                          {40, 20, 60, 50},
+                                          {3760, 2120, 3790, 2140},
                                           {20, 40, 50, 70}};
   std::vector<PixelBox> boxes = clusters;
   std::vector<std::size_t> ends = GroupForSending(boxes, 20000);

@@ -22,7 +22,8 @@ std::string ModuleFolder() {
 
 std::string MessageText(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length)) return {};
+  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
+    return {};
   std::string text(length + 1, '\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
@@ -50,8 +51,18 @@ INPUT Key(WORD virtualKey, bool up) {
   input.ki.wVk = virtualKey;
   input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
   switch (virtualKey) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: case VK_RMENU: case VK_RCONTROL:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_RMENU:
+    case VK_RCONTROL:
       input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
       break;
     default:
@@ -255,8 +266,8 @@ bool ChildProcess::Start(const std::string& exe, const std::string& arguments,
 
 bool ChildProcess::Attach(DWORD pid) {
   if (process_) return false;
-  process_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
-                         FALSE, pid);
+  process_ =
+      OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   pid_ = process_ ? pid : 0;
   return process_ != nullptr;
 }
@@ -319,8 +330,7 @@ void ChildProcess::Kill() {
 }
 
 bool ChildProcess::WaitForIdle(Duration timeout) const {
-  return process_ &&
-         WaitForInputIdle(process_, static_cast<DWORD>(timeout.count())) == 0;
+  return process_ && WaitForInputIdle(process_, static_cast<DWORD>(timeout.count())) == 0;
 }
 
 std::vector<HWND> ChildProcess::Windows() const {
@@ -411,7 +421,8 @@ bool PressKey(HWND target, WORD virtualKey) {
 
 bool PressKeyWithAlt(HWND target, WORD virtualKey) {
   if (!BringToForeground(target)) return false;
-  return Send({Key(VK_MENU, false), Key(virtualKey, false), Key(virtualKey, true), Key(VK_MENU, true)});
+  return Send(
+      {Key(VK_MENU, false), Key(virtualKey, false), Key(virtualKey, true), Key(VK_MENU, true)});
 }
 
 bool TypeText(HWND target, std::string_view text) {
@@ -450,10 +461,14 @@ bool UnderWine() {
 
 std::string XKeyName(WORD vk) {
   switch (vk) {
-    case VK_ESCAPE: return "Escape";
-    case VK_RETURN: return "Return";
-    case VK_TAB: return "Tab";
-    default: return std::string(1, static_cast<char>(std::tolower(vk)));
+    case VK_ESCAPE:
+      return "Escape";
+    case VK_RETURN:
+      return "Return";
+    case VK_TAB:
+      return "Tab";
+    default:
+      return std::string(1, static_cast<char>(std::tolower(vk)));
   }
 }
 
@@ -490,8 +505,10 @@ void MoveMouse(POINT screen) {
   INPUT input{};
   input.type = INPUT_MOUSE;
   // The system maps 0..65535 onto the desktop and rounds down; rounding up here lands exactly.
-  input.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(screen.x - desk.left) * 65536 + width - 1) / width);
-  input.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(screen.y - desk.top) * 65536 + height - 1) / height);
+  input.mi.dx =
+      static_cast<LONG>((static_cast<LONGLONG>(screen.x - desk.left) * 65536 + width - 1) / width);
+  input.mi.dy =
+      static_cast<LONG>((static_cast<LONGLONG>(screen.y - desk.top) * 65536 + height - 1) / height);
   input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   Send({input});
   WaitUntil(
@@ -523,8 +540,8 @@ bool ClickOn(HWND control) {
 
 std::optional<POINT> FramePoint(HWND window, LRESULT hitTest) {
   const RECT rect = RectOf(window);
-  const int band = GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYFRAME) +
-                                                          GetSystemMetrics(SM_CXPADDEDBORDER));
+  const int band = GetSystemMetrics(SM_CYCAPTION) +
+                   2 * (GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER));
   const auto hits = [&](int x, int y) {
     DWORD_PTR result = HTNOWHERE;
     return SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000,
@@ -548,7 +565,9 @@ std::optional<POINT> FramePoint(HWND window, LRESULT hitTest) {
 
 void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
-void PostSysCommand(HWND window, WPARAM command) { PostMessageA(window, WM_SYSCOMMAND, command, 0); }
+void PostSysCommand(HWND window, WPARAM command) {
+  PostMessageA(window, WM_SYSCOMMAND, command, 0);
+}
 
 // ---- pixels
 
@@ -590,10 +609,10 @@ COLORREF ScreenShot::At(POINT screen) const {
 
 long ScreenShot::Count(COLORREF colour) const {
   if (!bits_) return 0;
-  const std::uint32_t wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-  return static_cast<long>(std::count_if(bits_, bits_ + Pixels(), [&](std::uint32_t px) {
-    return (px & 0xFFFFFF) == wanted;
-  }));
+  const std::uint32_t wanted =
+      (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  return static_cast<long>(std::count_if(
+      bits_, bits_ + Pixels(), [&](std::uint32_t px) { return (px & 0xFFFFFF) == wanted; }));
 }
 
 ColourCount WaitForColour(RECT area, COLORREF colour, Duration timeout) {

@@ -86,19 +86,21 @@ TEST_P(WrongThenRight, EachWrongOneLogsALineAndTheRightOneEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
-  for (const std::string& wrong : GetParam().wrong) ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, wrong));
+  for (const std::string& wrong : GetParam().wrong)
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, wrong));
   EXPECT_EQ(FailedAttempts().size(), GetParam().wrong.size());
   EXPECT_EQ(folder_.CurrentDir().List(), std::vector<std::string>{"incorrect.txt"});
-  EXPECT_FALSE(folder_.Folder().Read("incorrect.txt").has_value()) << "logged in the program folder";
+  EXPECT_FALSE(folder_.Folder().Read("incorrect.txt").has_value())
+      << "logged in the program folder";
   // The refused text is left selected, so the right one typed now replaces it.
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, kPassword));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attempts, WrongThenRight,
-    ::testing::Values(AttemptsCase{"One", {"wrong"}},
-                      AttemptsCase{"Three", {"right pass", "Right pass ", "Right"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attempts, WrongThenRight,
+                         ::testing::Values(AttemptsCase{"One", {"wrong"}},
+                                           AttemptsCase{"Three",
+                                                        {"right pass", "Right pass ", "Right"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockCycleTest, EscWithCancelOneReturnsToTheLockAndTheNextKeyBringsAnEmptyDialog) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(With(kQuietLock, "Cancel=1"), PasswordFileFor(kPassword)));
@@ -130,7 +132,9 @@ struct WindowAction {
 
 void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
 
-std::string ActionName(const ::testing::TestParamInfo<WindowAction>& info) { return info.param.name; }
+std::string ActionName(const ::testing::TestParamInfo<WindowAction>& info) {
+  return info.param.name;
+}
 
 // The ways a user tries to get rid of the dialog without the password; all refused. Where Cancel
 // is allowed, a close routed to it would hide the dialog, so those rows allow it.
@@ -153,22 +157,22 @@ TEST_P(DialogStays, BothWindowsStandAndTheDialogStillUnlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DialogStays,
-    ::testing::Values(WindowAction{"CloseBoxClicked",
-                                   [](HWND login) {
-                                     // The close entry is gone, so the box may be grayed.
-                                     const auto box = FramePoint(login, HTCLOSE);
-                                     return box && ClickAt(login, *box);
-                                   },
-                                   "Cancel=1"},
-                      WindowAction{"AltF4", [](HWND login) { return PressKeyWithAlt(login, VK_F4); },
-                                   "Cancel=1"},
-                      WindowAction{"EscWithCancelZero",
-                                   [](HWND login) { return PressKey(login, VK_ESCAPE); },
-                                   "Cancel=0"}),
+    ::testing::Values(
+        WindowAction{"CloseBoxClicked",
+                     [](HWND login) {
+                       // The close entry is gone, so the box may be grayed.
+                       const auto box = FramePoint(login, HTCLOSE);
+                       return box && ClickAt(login, *box);
+                     },
+                     "Cancel=1"},
+        WindowAction{"AltF4", [](HWND login) { return PressKeyWithAlt(login, VK_F4); }, "Cancel=1"},
+        WindowAction{"EscWithCancelZero", [](HWND login) { return PressKey(login, VK_ESCAPE); },
+                     "Cancel=0"}),
     ActionName);
 
 // Requests from another process to make the lock screen go away; all refused.
-class LockScreenRefuses : public LockCycleTest, public ::testing::WithParamInterface<WindowAction> {};
+class LockScreenRefuses : public LockCycleTest,
+                          public ::testing::WithParamInterface<WindowAction> {};
 
 TEST_P(LockScreenRefuses, StaysShownOverTheWholeScreen) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
@@ -200,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      return true;
                                    }},
                       WindowAction{"CloseCommand", [](HWND w) { return Posted(w, SC_CLOSE); }},
-                      WindowAction{"MinimizeCommand", [](HWND w) { return Posted(w, SC_MINIMIZE); }}),
+                      WindowAction{"MinimizeCommand",
+                                   [](HWND w) { return Posted(w, SC_MINIMIZE); }}),
     ActionName);
 
 // An empty stored password: any text is refused, the empty box unlocks.
@@ -212,7 +217,8 @@ struct EmptyPasswordCase {
 
 void PrintTo(const EmptyPasswordCase& c, std::ostream* os) { *os << c.name; }
 
-class EmptyPassword : public LockCycleTest, public ::testing::WithParamInterface<EmptyPasswordCase> {};
+class EmptyPassword : public LockCycleTest,
+                      public ::testing::WithParamInterface<EmptyPasswordCase> {};
 
 TEST_P(EmptyPassword, RefusesTextAndTheEmptyBoxUnlocks) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, GetParam().passwordFile));
@@ -225,11 +231,11 @@ TEST_P(EmptyPassword, RefusesTextAndTheEmptyBoxUnlocks) {
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, EmptyPassword,
-    ::testing::Values(EmptyPasswordCase{"NoBytesBlankTyped", "", " "},
-                      EmptyPasswordCase{"LineEndOnlyLetterTyped", "\r\n", "a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, EmptyPassword,
+                         ::testing::Values(EmptyPasswordCase{"NoBytesBlankTyped", "", " "},
+                                           EmptyPasswordCase{"LineEndOnlyLetterTyped", "\r\n",
+                                                             "a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mv::e2e

@@ -14,10 +14,12 @@ namespace {
 // A rectangle that a control of the other process fills in for a message (the thumb of a slider,
 // a tab of a tab strip), read through memory lent in that process; in screen pixels.
 std::optional<RECT> AskRect(DWORD pid, HWND control, UINT msg, WPARAM wParam) {
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return std::nullopt;
   std::optional<RECT> result;
-  if (void* lent = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+  if (void* lent = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE)) {
     DWORD_PTR answer = 0;
     RECT rect{};
     SIZE_T got = 0;
@@ -157,9 +159,10 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   Click("Apply");
   EXPECT_TRUE(WaitUntil([&] { return !ApplyEnabled(); }, 5s)) << "Apply still enabled";
   EXPECT_EQ(folder_.Folder().Read("vantor.dat"), PasswordFileFor("s3cret!"));
-  EXPECT_EQ(folder_.Folder().Read("vantor.ini"),
-            std::string("[Murkveil]\r\nStyle=3\r\nCursor=1\r\nCancel=1\r\nTaskLog=1\r\nSysLock=0\r\n"
-                        "Setup=0\r\n"));
+  EXPECT_EQ(
+      folder_.Folder().Read("vantor.ini"),
+      std::string("[Murkveil]\r\nStyle=3\r\nCursor=1\r\nCancel=1\r\nTaskLog=1\r\nSysLock=0\r\n"
+                  "Setup=0\r\n"));
   EXPECT_TRUE(program_->Running());
   ASSERT_TRUE(PressKey(dialog_, VK_ESCAPE));
   EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
@@ -181,8 +184,8 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
 
 TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
   const std::vector<std::string> settings{"Setup=1", "SysLock=0", "TaskLog=0", "Style=2"};
-  ASSERT_NO_FATAL_FAILURE(
-      StartDialog({.settings = settings, .keyFile = kKeyFile, .passwordFile = PasswordFileFor("pw")}));
+  ASSERT_NO_FATAL_FAILURE(StartDialog(
+      {.settings = settings, .keyFile = kKeyFile, .passwordFile = PasswordFileFor("pw")}));
   ASSERT_TRUE(Checked("Start setup on startup"));
   Click("Start setup on startup");
   ASSERT_TRUE(WaitUntil([&] { return !Checked("Start setup on startup"); }, 3s));
@@ -190,7 +193,8 @@ TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
   HWND lock = program_->WaitForWindow(Visible(kLockScreenWindow), 5s);
   ASSERT_NE(lock, nullptr) << "OK did not lock";
   EXPECT_FALSE(IsWindow(dialog_)) << "the dialog is still there";
-  EXPECT_NE(folder_.Folder().Read("vantor.ini").value_or("").find("Setup=0\r\n"), std::string::npos);
+  EXPECT_NE(folder_.Folder().Read("vantor.ini").value_or("").find("Setup=0\r\n"),
+            std::string::npos);
   ASSERT_TRUE(TypeText(lock, "q"));
   HWND login = program_->WaitForWindow(Visible(kLoginWindow), 5s);
   ASSERT_NE(login, nullptr);
@@ -198,7 +202,8 @@ TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
   EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
 
   Program& next = Start();
-  EXPECT_NE(next.WaitForWindow(Visible(kLockScreenWindow)), nullptr) << "the next start did not lock";
+  EXPECT_NE(next.WaitForWindow(Visible(kLockScreenWindow)), nullptr)
+      << "the next start did not lock";
   EXPECT_FALSE(HappensWithin([&] { return next.Find(Visible(kSettingsDialog)) != nullptr; }, 1s))
       << "the settings dialog showed";
 }
@@ -206,7 +211,8 @@ TEST_F(SettingsTest, OkWithSetupUntickedLocksAtOnceAndSoDoesTheNextStart) {
 TEST_F(SettingsTest, CancelLeavesBothFilesByteForByte) {
   folder_.WriteKeyFile(kKeyFile);
   folder_.WritePasswordFile(PasswordFileFor("old") + "\r\n");
-  folder_.Folder().Write("vantor.ini", "; by hand\r\n[Murkveil]\r\nSetup = 1\r\n\r\nTile=a.bmp\r\n");
+  folder_.Folder().Write("vantor.ini",
+                         "; by hand\r\n[Murkveil]\r\nSetup = 1\r\n\r\nTile=a.bmp\r\n");
   const FolderContent before = folder_.Folder().Content();
   ASSERT_NO_FATAL_FAILURE(StartDialog());
   Click("Display cursor");

@@ -43,7 +43,8 @@ class StartTest : public ProgramTest {
     EXPECT_TRUE(IsShown(lock));
     EXPECT_EQ(Text(RectOf(lock)), Text(screen));
     EXPECT_TRUE(IsTopmost(lock));
-    EXPECT_EQ(GetWindowLongA(lock, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "not borderless";
+    EXPECT_EQ(GetWindowLongA(lock, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0)
+        << "not borderless";
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock; }, 5s)) << "not active";
     const ColourCount black = WaitForColour(screen, RGB(0, 0, 0));
     EXPECT_TRUE(black.All()) << black.matching << " of " << black.pixels
@@ -122,18 +123,19 @@ const DialogAction kCloseBox{"CloseBoxClicked", [](HWND d) {
                              }};
 const DialogAction kAltF4{"AltF4", [](HWND d) { return PressKeyWithAlt(d, VK_F4); }};
 const DialogAction kCloseMessage{"CloseMessage", [](HWND d) {
-                                    PostClose(d);
-                                    return true;
-                                  }};
-const DialogAction kCloseCommand{"CloseCommand",
-                                 [](HWND d) {
+                                   PostClose(d);
+                                   return true;
+                                 }};
+const DialogAction kCloseCommand{"CloseCommand", [](HWND d) {
                                    PostSysCommand(d, SC_CLOSE);
                                    return true;
                                  }};
 const DialogAction kOkClicked{"OkClicked", [](HWND d) { return ClickOn(ChildWithText(d, "OK")); }};
 const DialogAction kEnter{"Enter", [](HWND d) { return PressKey(d, VK_RETURN); }};
 
-std::string ActionName(const ::testing::TestParamInfo<DialogAction>& info) { return info.param.name; }
+std::string ActionName(const ::testing::TestParamInfo<DialogAction>& info) {
+  return info.param.name;
+}
 
 class LeaveDialogTest : public StartTest, public ::testing::WithParamInterface<DialogAction> {};
 
@@ -243,14 +245,14 @@ std::string WithCharacter(char c) {
   return key + "\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyFile, BadKeyTest,
-    ::testing::Values(BadKeyCase{"MissingWithPassword", std::nullopt},
-                      BadKeyCase{"Empty", std::string()},
-                      BadKeyCase{"FiftyOneCharacters", kTestKey.substr(1) + "\r\n"},
-                      BadKeyCase{"ControlCharacter", WithCharacter('\x1F')},
-                      BadKeyCase{"Delete", WithCharacter('\x7F')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KeyFile, BadKeyTest,
+                         ::testing::Values(BadKeyCase{"MissingWithPassword", std::nullopt},
+                                           BadKeyCase{"Empty", std::string()},
+                                           BadKeyCase{"FiftyOneCharacters",
+                                                      kTestKey.substr(1) + "\r\n"},
+                                           BadKeyCase{"ControlCharacter", WithCharacter('\x1F')},
+                                           BadKeyCase{"Delete", WithCharacter('\x7F')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mv::e2e

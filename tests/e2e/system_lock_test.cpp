@@ -21,7 +21,8 @@ class SystemLockTest : public SystemLockSession {};
 // ---- the taskbar
 
 TEST_F(SystemLockTest, TaskbarIsDisabledWhileLockedAndTheTypedPasswordGivesItBack) {
-  ASSERT_NO_FATAL_FAILURE(StartLocked({"SysLock=1", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked({"SysLock=1", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
   EXPECT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "the taskbar is enabled";
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
@@ -64,8 +65,8 @@ class KeySink {
       in.type = INPUT_KEYBOARD;
       in.ki.wVk = vk;
       in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-      in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
-                      (vk == VK_LWIN || vk == VK_RWIN ? KEYEVENTF_EXTENDEDKEY : 0);
+      in.ki.dwFlags =
+          (up ? KEYEVENTF_KEYUP : 0) | (vk == VK_LWIN || vk == VK_RWIN ? KEYEVENTF_EXTENDEDKEY : 0);
       inputs.push_back(in);
     };
     for (const auto& chord : chords) {
@@ -74,7 +75,8 @@ class KeySink {
     }
     key(kMarker, false);
     key(kMarker, true);
-    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) {
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) !=
+        inputs.size()) {
       return std::nullopt;
     }
     std::vector<WORD> keys;
@@ -169,7 +171,8 @@ std::string Names(const std::vector<WORD>& keys) {
 TEST_F(SystemLockTest, ShellKeysReachNoOtherProgramWhileLockedAndDoAfterTheUnlock) {
   KeySink sink;
   ASSERT_TRUE(sink.Hooked());
-  ASSERT_NO_FATAL_FAILURE(StartLocked({"SysLock=1", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked({"SysLock=1", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
   ASSERT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "not locked";
   {
     const auto locked = sink.Receive(KeysOf(kShellChords));
@@ -186,7 +189,8 @@ TEST_F(SystemLockTest, ShellKeysReachNoOtherProgramWhileLockedAndDoAfterTheUnloc
   const auto unlocked = sink.Receive(KeysOf(kShellChords));
   ASSERT_TRUE(unlocked.has_value()) << "the marker key did not arrive after the unlock";
   std::vector<WORD> every;
-  for (const Chord& chord : kShellChords) every.insert(every.end(), chord.keys.begin(), chord.keys.end());
+  for (const Chord& chord : kShellChords)
+    every.insert(every.end(), chord.keys.begin(), chord.keys.end());
   EXPECT_EQ(Names(*unlocked), Names(every));
 }
 
@@ -224,8 +228,8 @@ bool NamesThisProgram(const std::string& process) {
 
 TEST_F(SystemLockTest, TaskLogGetsAnEntryAtActivationAndAnotherAfterCancel) {
   const SYSTEMTIME from = LocalTimeNow();
-  ASSERT_NO_FATAL_FAILURE(StartLocked({"SysLock=0", "TaskLog=1", "Cancel=1", "Style=2"},
-                                      PasswordFileFor(kPassword)));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked({"SysLock=0", "TaskLog=1", "Cancel=1", "Style=2"}, PasswordFileFor(kPassword)));
   const auto entries = [&] {
     return TaskLogEntries(folder_.CurrentDir().Read("tasklog.txt").value_or(""))
         .value_or(std::vector<TaskLogEntry>{});

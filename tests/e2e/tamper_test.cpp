@@ -103,8 +103,9 @@ struct SettingsTamper {
 };
 
 void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0) {
-  Attacker::Run(Cmd("post", window, std::to_string(msg) + " " + std::to_string(wParam) + " " +
-                                        std::to_string(lParam)));
+  Attacker::Run(
+      Cmd("post", window,
+          std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam)));
 }
 void Click(HWND button) { Attacker::Run(Cmd("send", button, std::to_string(BM_CLICK) + " 0 0")); }
 

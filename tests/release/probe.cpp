@@ -55,7 +55,9 @@ int Version(const char* file) {
               LOWORD(fixed->dwProductVersionLS));
 
   // The texts stand in the block of the first language the resource declares.
-  struct Translation { WORD language, codePage; };
+  struct Translation {
+    WORD language, codePage;
+  };
   Translation* translations = nullptr;
   if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
                       reinterpret_cast<void**>(&translations), &length) ||
@@ -68,7 +70,8 @@ int Version(const char* file) {
                            "FileDescription", "LegalCopyright", "CompanyName"}) {
     char* value = nullptr;
     if (VerQueryValueA(data.data(), (std::string(block) + name).c_str(),
-                       reinterpret_cast<void**>(&value), &length) && value)
+                       reinterpret_cast<void**>(&value), &length) &&
+        value)
       std::printf("%s=%s\n", name, value);
   }
   return 0;

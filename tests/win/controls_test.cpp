@@ -55,7 +55,8 @@ TEST_F(ControlsTest, ControlThatDiesWithItsContainerTakesItsPropertyWithIt) {
   button.Create(container_, "OK", {0, 0, 900, 300}, 2, WS_VISIBLE | BS_PUSHBUTTON);
   ASSERT_NE(button.Handle(), nullptr);
   g_watched = button.Handle();
-  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterEachMessage, nullptr, GetCurrentThreadId());
+  HHOOK hook =
+      SetWindowsHookExA(WH_CALLWNDPROCRET, AfterEachMessage, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   DestroyWindow(container_);  // the button goes first, its object lives on
   UnhookWindowsHookEx(hook);
@@ -69,9 +70,10 @@ TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
   using GetContext = HANDLE(WINAPI*)(HWND);
   using GetAwareness = int(WINAPI*)(HANDLE);
   HMODULE user32 = GetModuleHandleA("user32.dll");
-  const auto context = reinterpret_cast<GetContext>(GetProcAddress(user32, "GetWindowDpiAwarenessContext"));
-  const auto awareness = reinterpret_cast<GetAwareness>(
-      GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext"));
+  const auto context =
+      reinterpret_cast<GetContext>(GetProcAddress(user32, "GetWindowDpiAwarenessContext"));
+  const auto awareness =
+      reinterpret_cast<GetAwareness>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext"));
   if (!context || !awareness) GTEST_SKIP() << "this system has no per-window DPI awareness";
   constexpr int kSystemAware = 1, kPerMonitor = 2;
   app::Main().Open();

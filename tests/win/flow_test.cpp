@@ -31,16 +31,13 @@ TEST_P(StartDecisionTest, SetupDecidesTheFirstWindow) {
   EXPECT_EQ(app::LockScreen().IsVisible(), !GetParam().dialogShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StartDecisionTest,
-                         ::testing::Values(SetupCase{"Zero", "0", false},
-                                           SetupCase{"ZeroWithLeadingZero", "00", false},
-                                           SetupCase{"One", "1", true},
-                                           SetupCase{"Two", "2", true},
-                                           SetupCase{"Seven", "7", true},
-                                           SetupCase{"Letters", "abc", true},
-                                           SetupCase{"Empty", "", true},
-                                           SetupCase{"NoFile", std::nullopt, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartDecisionTest,
+    ::testing::Values(SetupCase{"Zero", "0", false}, SetupCase{"ZeroWithLeadingZero", "00", false},
+                      SetupCase{"One", "1", true}, SetupCase{"Two", "2", true},
+                      SetupCase{"Seven", "7", true}, SetupCase{"Letters", "abc", true},
+                      SetupCase{"Empty", "", true}, SetupCase{"NoFile", std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlowTest, MissingSetupKeyShowsTheDialog) {
   WriteSetting("Style", "2");

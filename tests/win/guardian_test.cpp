@@ -81,7 +81,8 @@ TEST_F(GuardianTest, EveryLockThatEndsWithoutThePasswordIsBroughtBack) {
   for (int i = 0; i < 3; ++i) started.push_back(NewEvent());
   int result = -1;
   std::thread guardian([&] {
-    result = app::Guard(locks[0], ended_, [&] { return started[static_cast<std::size_t>(relaunches++)]; }, {});
+    result = app::Guard(locks[0], ended_,
+                        [&] { return started[static_cast<std::size_t>(relaunches++)]; }, {});
   });
   // Each lock lives long enough to count as come back, then is killed.
   SetEvent(locks[0]);

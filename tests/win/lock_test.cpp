@@ -5,7 +5,6 @@
 #include <ostream>
 #include <type_traits>
 
-
 #include "app/flow.hpp"
 #include "store/password_file.hpp"
 #include "win_fixture.hpp"
@@ -37,10 +36,10 @@ class LockTest : public WinTest {
     SendMessageA(app::LockScreen().Handle(), WM_CHAR, static_cast<WPARAM>(c), 0);
     Pump();
   }
-  void Type(const std::string& text) { SetWindowTextA(app::Login().txtPassword.Handle(), text.c_str()); }
-  std::string FailedAttempts() const {
-    return ReadCurrentDirFile("incorrect.txt").value_or("");
+  void Type(const std::string& text) {
+    SetWindowTextA(app::Login().txtPassword.Handle(), text.c_str());
   }
+  std::string FailedAttempts() const { return ReadCurrentDirFile("incorrect.txt").value_or(""); }
   std::optional<std::string> TaskLog() const { return ReadCurrentDirFile("tasklog.txt"); }
   // The task-log entries, counted by their date lines at the fixed clock.
   static int EntriesIn(const std::string& log) {
@@ -59,7 +58,7 @@ struct ActivationCase {
   const char* name;
   const char* key;
   std::optional<std::string> value;  // nullopt: key missing
-  int expected;  // see each test
+  int expected;                      // see each test
 
   friend void PrintTo(const ActivationCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -154,7 +153,8 @@ TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
   HWND screen = app::LockScreen().Handle();
   SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
   SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
-  SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(), 0);  // a vortex frame logs nothing
+  SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(),
+               0);  // a vortex frame logs nothing
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
 }
 
@@ -171,7 +171,8 @@ TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
 
 // Whether `upper` comes before `lower` among the top-level windows, topmost first.
 bool IsAbove(HWND upper, HWND lower) {
-  for (HWND window = GetWindow(upper, GW_HWNDNEXT); window; window = GetWindow(window, GW_HWNDNEXT)) {
+  for (HWND window = GetWindow(upper, GW_HWNDNEXT); window;
+       window = GetWindow(window, GW_HWNDNEXT)) {
     if (window == lower) return true;
   }
   return false;
@@ -189,8 +190,8 @@ TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
   EXPECT_TRUE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 
   const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> other(
-      CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0,
-                      0, 40, 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr),
+      CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP,
+                      0, 0, 40, 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr),
       &DestroyWindow);
   ASSERT_NE(other, nullptr);
   ui::Window* const windows[] = {&app::LockScreen(), &app::Login()};
@@ -230,7 +231,8 @@ TEST_F(LockTest, LoginRefusesToCloseAndLosesItsCloseEntry) {
   app::Login().Close();
   Pump();
   EXPECT_TRUE(app::Login().IsVisible());
-  EXPECT_EQ(GetMenuState(GetSystemMenu(login, FALSE), SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(GetSystemMenu(login, FALSE), SC_CLOSE, MF_BYCOMMAND),
+            static_cast<UINT>(-1));
 }
 
 // --- key press, OK and Cancel ------------------------------------------------------------------
@@ -284,9 +286,12 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   GetClientRect(login.Handle(), &inner);
   EXPECT_EQ(inner.right, 238);
   EXPECT_EQ(inner.bottom, 72);
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword.Handle(), FALSE), login.cmdOK.Handle());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK.Handle(), FALSE), login.cmdCancel.Handle());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel.Handle(), FALSE), login.txtPassword.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword.Handle(), FALSE),
+            login.cmdOK.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK.Handle(), FALSE),
+            login.cmdCancel.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel.Handle(), FALSE),
+            login.txtPassword.Handle());
   EXPECT_TRUE(GetWindowLongA(login.cmdOK.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
   char caption[32] = {};
   GetWindowTextA(GetWindow(login.txtPassword.Handle(), GW_HWNDPREV), caption, sizeof caption);
@@ -328,7 +333,8 @@ TEST_P(LoginCancelRule, CancelSettingEnablesTheButtonAtOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoginCancelRule,
-                         ::testing::Values(CancelRule{"Zero", "0", false}, CancelRule{"One", "1", true},
+                         ::testing::Values(CancelRule{"Zero", "0", false},
+                                           CancelRule{"One", "1", true},
                                            CancelRule{"Seven", "7", false},
                                            CancelRule{"Letters", "abc", false},
                                            CancelRule{"Missing", std::nullopt, false}),
@@ -366,17 +372,16 @@ TEST_P(PasswordComparison, OnlyTheExactTextUnlocks) {
 
 const std::string k60(60, 'p');
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PasswordComparison,
-    ::testing::Values(Comparison{"EmptyMatchesEmpty", "", "", true},
-                      Comparison{"EmptyRefusesText", "", "x", false},
-                      Comparison{"Exact", "Secret", "Secret", true},
-                      Comparison{"LetterCase", "Secret", "secret", false},
-                      Comparison{"TrailingBlank", "Secret", "Secret ", false},
-                      Comparison{"EmptyBoxRefused", "Secret", "", false},
-                      Comparison{"SixtyCharacters", k60, k60, true},
-                      Comparison{"SixtyMinusOne", k60, k60.substr(1), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PasswordComparison,
+                         ::testing::Values(Comparison{"EmptyMatchesEmpty", "", "", true},
+                                           Comparison{"EmptyRefusesText", "", "x", false},
+                                           Comparison{"Exact", "Secret", "Secret", true},
+                                           Comparison{"LetterCase", "Secret", "secret", false},
+                                           Comparison{"TrailingBlank", "Secret", "Secret ", false},
+                                           Comparison{"EmptyBoxRefused", "Secret", "", false},
+                                           Comparison{"SixtyCharacters", k60, k60, true},
+                                           Comparison{"SixtyMinusOne", k60, k60.substr(1), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Lock();

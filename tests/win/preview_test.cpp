@@ -40,8 +40,8 @@ class PreviewTest : public WinTest {
   // The preview in a window of the test's own, drawn and on the screen.
   void Open(const std::string& style) {
     WriteSetting("Style", style);
-    host_ = std::make_unique<ColouredWindow>(RGB(30, 160, 200), RECT{600, 380, 600 + kWidth, 380 + kHeight},
-                                          WS_CLIPCHILDREN);
+    host_ = std::make_unique<ColouredWindow>(
+        RGB(30, 160, 200), RECT{600, 380, 600 + kWidth, 380 + kHeight}, WS_CLIPCHILDREN);
     preview_ = std::make_unique<lock::PreviewWindow>(host_->Handle());
     preview_->Open();
     Pump();

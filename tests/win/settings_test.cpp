@@ -97,9 +97,7 @@ class SettingsTest : public WinTest {
   }
 
   // What a user does, through the controls' own input handling.
-  static void Click(const ui::Control& button) {
-    SendMessageA(button.Handle(), BM_CLICK, 0, 0);
-  }
+  static void Click(const ui::Control& button) { SendMessageA(button.Handle(), BM_CLICK, 0, 0); }
   static void PressKey(const ui::Control& control, WPARAM key) {
     SendMessageA(control.Handle(), WM_KEYDOWN, key, 0);
     SendMessageA(control.Handle(), WM_KEYUP, key, 0xC0000001);
@@ -127,7 +125,8 @@ class SettingsTest : public WinTest {
   // The cursor the system shows while the mouse is over the window.
   static HCURSOR PointerOver(HWND hwnd) {
     SetCursor(nullptr);
-    SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     return GetCursor();
   }
   std::string PasswordFileFor(const std::string& password) const {
@@ -156,14 +155,22 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
   };
   const HWND w = m.Handle(), frame = m.ScreenSetting.Handle(), general = m.General.Handle();
   const Place places[] = {
-      {m.TabStrip, w, {0, 0, 4935, 4455}},          {m.ScreenSetting, w, {120, 480, 2415, 2175}},
-      {m.picturePreview, frame, {120, 240, 2175, 1815}},    {m.capturePreview, frame, {120, 240, 2175, 1815}},
-      {m.displayCursor, w, {2760, 600, 1695, 255}},        {m.allowCancel, w, {2760, 960, 1935, 255}},
-      {m.chkSetup, w, {2760, 1320, 1935, 255}},     {m.Slider, w, {240, 2760, 2055, 495}},
-      {m.General, w, {120, 480, 3975, 1815}},       {m.chkLockSys, general, {240, 360, 1455, 255}},
-      {m.chkTaskLog, general, {240, 720, 1695, 255}}, {m.lblPassword, general, {240, 1200, 975, 255}},
-      {m.txtPass, general, {1200, 1200, 2415, 285}}, {m.OK, w, {1320, 4560, 1095, 375}},
-      {m.Cancel, w, {2520, 4560, 1095, 375}},        {m.Apply, w, {3720, 4560, 1095, 375}},
+      {m.TabStrip, w, {0, 0, 4935, 4455}},
+      {m.ScreenSetting, w, {120, 480, 2415, 2175}},
+      {m.picturePreview, frame, {120, 240, 2175, 1815}},
+      {m.capturePreview, frame, {120, 240, 2175, 1815}},
+      {m.displayCursor, w, {2760, 600, 1695, 255}},
+      {m.allowCancel, w, {2760, 960, 1935, 255}},
+      {m.chkSetup, w, {2760, 1320, 1935, 255}},
+      {m.Slider, w, {240, 2760, 2055, 495}},
+      {m.General, w, {120, 480, 3975, 1815}},
+      {m.chkLockSys, general, {240, 360, 1455, 255}},
+      {m.chkTaskLog, general, {240, 720, 1695, 255}},
+      {m.lblPassword, general, {240, 1200, 975, 255}},
+      {m.txtPass, general, {1200, 1200, 2415, 285}},
+      {m.OK, w, {1320, 4560, 1095, 375}},
+      {m.Cancel, w, {2520, 4560, 1095, 375}},
+      {m.Apply, w, {3720, 4560, 1095, 375}},
   };
   const auto placeOf = [](const Place& p) {
     RECT r{};
@@ -248,9 +255,10 @@ TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
     }
     return order;
   };
-  EXPECT_EQ(walk(), (std::vector<HWND>{m.displayCursor.Handle(), m.allowCancel.Handle(), m.Slider.Handle(),
-                                       m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
-                                       m.TabStrip.Handle(), m.picturePreview.Handle(), m.chkSetup.Handle()}));
+  EXPECT_EQ(walk(), (std::vector<HWND>{m.displayCursor.Handle(), m.allowCancel.Handle(),
+                                       m.Slider.Handle(), m.OK.Handle(), m.Cancel.Handle(),
+                                       m.Apply.Handle(), m.TabStrip.Handle(),
+                                       m.picturePreview.Handle(), m.chkSetup.Handle()}));
   SelectPage(1);
   EXPECT_EQ(walk(), (std::vector<HWND>{m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
                                        m.TabStrip.Handle(), m.txtPass.Handle(),
@@ -263,7 +271,8 @@ TEST_F(SettingsTest, FirstStartWithNoFiles) {
   auto& m = Open();
   EXPECT_TRUE(m.IsVisible());
   EXPECT_EQ(m.txtPass.Text(), "");
-  for (const ui::CheckBox* box : {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
+  for (const ui::CheckBox* box :
+       {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
     EXPECT_EQ(box->Value(), 0) << box->Text();
   }
   EXPECT_FALSE(m.previewPointers[0].Visible());
@@ -288,7 +297,7 @@ TEST_F(SettingsTest, FirstStartWithNoFiles) {
 
 TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
   const std::string expected = DecoyName();
-  WriteDecoy(kRed, 3000);  // larger than the box
+  WriteDecoy(kRed, 3000);             // larger than the box
   styles::SetDecoyPictureName(1, 1);  // the opening has to build it again
   auto& m = Open();
   EXPECT_EQ(styles::DecoyPictureName(), expected);
@@ -426,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, PasswordBoxShowsTheLastLineOfThePasswordFile) {
-  WriteFile("vantor.dat", PasswordFileFor("first") + PasswordFileFor("second") + PasswordFileFor("third"));
+  WriteFile("vantor.dat",
+            PasswordFileFor("first") + PasswordFileFor("second") + PasswordFileFor("third"));
   auto& m = Open();
   EXPECT_EQ(m.txtPass.Text(), "third");
   EXPECT_FALSE(m.Apply.Enabled());
@@ -487,7 +497,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, SliderRowTest,
                                            SliderRow{3, false, kRed, "Screen (Screen Capture)"},
                                            SliderRow{4, true, kBlue, "Screen (Tiled Picture)"},
                                            SliderRow{5, true, kBlack, "Screen (Vortex!)"}),
-                         [](const auto& info) { return "Value" + std::to_string(info.param.value); });
+                         [](const auto& info) {
+                           return "Value" + std::to_string(info.param.value);
+                         });
 
 TEST_F(SettingsTest, PicturesAreReadAgainAtEachMove) {
   WriteDecoy(kRed);
@@ -585,7 +597,9 @@ TEST_F(SettingsTest, EveryEditEnablesApply) {
 // ---- saving ---------------------------------------------------------------------------------
 
 TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSixKeysInOrder) {
-  WriteFile("vantor.ini", "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
+  WriteFile("vantor.ini",
+            "; kept by "
+            "hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
   auto& m = Open();
   Type(m.txtPass, "hunter2");
   Click(m.displayCursor);
@@ -697,13 +711,13 @@ TEST_P(FailedSaveTest, TellsTheUserKeepsEverythingAndDoesNotLock) {
   EXPECT_FALSE(app::LockScreen().IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, FailedSaveTest,
-    ::testing::Values(
-        // With the test key, this character scrambles to a carriage return.
-        FailedSave{"RefusedPassword", "\xAB", false, "cannot be stored"},
-        FailedSave{"FileCannotBeReplaced", "new", true, "could not be written"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, FailedSaveTest,
+                         ::testing::Values(
+                             // With the test key, this character scrambles to a carriage return.
+                             FailedSave{"RefusedPassword", "\xAB", false, "cannot be stored"},
+                             FailedSave{"FileCannotBeReplaced", "new", true,
+                                        "could not be written"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, DialogOpensAgainThroughTheSameReference) {
   WriteSetting("Cursor", "1");

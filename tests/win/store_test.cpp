@@ -273,7 +273,7 @@ TEST_F(StoreTest, KeyNeverReachesTheSettingsOrThePasswordFile) {
   store::EnsurePasswordFileExists();
   ASSERT_EQ(store::SaveStoredPassword("secret"), store::SaveResult::Saved);
   for (std::string_view name : {store::kStyle, store::kCursor, store::kCancel, store::kTaskLog,
-                                 store::kSysLock, store::kSetup}) {
+                                store::kSysLock, store::kSetup}) {
     store::WriteSetting(name, 1);
   }
   EXPECT_EQ(store::LoadStoredPassword(), "secret");

@@ -61,14 +61,14 @@ long long PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof counters;
   if (GetProcessMemoryInfo(GetCurrentProcess(),
-                           reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters) &&
+                           reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters) &&
       counters.PrivateUsage != 0) {
     return static_cast<long long>(counters.PrivateUsage);
   }
   long long committed = 0;
   MEMORY_BASIC_INFORMATION region{};
-  for (const char* at = nullptr;
-       VirtualQuery(at, &region, sizeof region) == sizeof region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
        at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
     if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
       committed += static_cast<long long>(region.RegionSize);
@@ -355,7 +355,8 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
     rects.push_back(RECT{x, y, x + 3 + i % 17, y + 2 + i % 13});
   }
   // Every rectangle its own send, groups, and one send.
-  for (std::int64_t sendCost : {std::int64_t{0}, styles::DrawnRects::kSendCost, std::int64_t{1} << 40}) {
+  for (std::int64_t sendCost :
+       {std::int64_t{0}, styles::DrawnRects::kSendCost, std::int64_t{1} << 40}) {
     SCOPED_TRACE(sendCost);
     const RECT all{0, 0, 400, 300};
     ui::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
@@ -364,13 +365,14 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
     for (const RECT& rect : rects) drawn.Add(rect);
     drawn.Show(window.Handle(), surface);
     const WindowPixels shown(window.Handle());
-    EXPECT_EQ(FirstMismatchIn(shown, all, [&](int x, int y) {
-                const POINT at{x, y};
-                for (const RECT& rect : rects) {
-                  if (PtInRect(&rect, at)) return Pattern(x, y);
-                }
-                return kMark;
-              }),
+    EXPECT_EQ(FirstMismatchIn(shown, all,
+                              [&](int x, int y) {
+                                const POINT at{x, y};
+                                for (const RECT& rect : rects) {
+                                  if (PtInRect(&rect, at)) return Pattern(x, y);
+                                }
+                                return kMark;
+                              }),
               "");
   }
 }

@@ -43,16 +43,20 @@ void Exchange(Settings& system, PVOID value, bool set) {
 
 BOOL WINAPI RecordSpi(UINT action, UINT param, PVOID value, UINT winIni) {
   Call c;
-  c.what = "spi", c.action = action, c.param = param, c.winIni = winIni, c.hasValue = value != nullptr;
+  c.what = "spi", c.action = action, c.param = param, c.winIni = winIni,
+  c.hasValue = value != nullptr;
   g_calls.push_back(c);
   switch (action) {
-    case SPI_GETSTICKYKEYS: case SPI_SETSTICKYKEYS:
+    case SPI_GETSTICKYKEYS:
+    case SPI_SETSTICKYKEYS:
       Exchange(g_sticky, value, action == SPI_SETSTICKYKEYS);
       break;
-    case SPI_GETFILTERKEYS: case SPI_SETFILTERKEYS:
+    case SPI_GETFILTERKEYS:
+    case SPI_SETFILTERKEYS:
       Exchange(g_filter, value, action == SPI_SETFILTERKEYS);
       break;
-    case SPI_GETTOGGLEKEYS: case SPI_SETTOGGLEKEYS:
+    case SPI_GETTOGGLEKEYS:
+    case SPI_SETTOGGLEKEYS:
       Exchange(g_toggle, value, action == SPI_SETTOGGLEKEYS);
       break;
     default:
@@ -63,8 +67,12 @@ BOOL WINAPI RecordSpi(UINT action, UINT param, PVOID value, UINT winIni) {
 
 bool IsAccessibilityCall(const Call& c) {
   switch (c.action) {
-    case SPI_GETSTICKYKEYS: case SPI_SETSTICKYKEYS: case SPI_GETFILTERKEYS:
-    case SPI_SETFILTERKEYS: case SPI_GETTOGGLEKEYS: case SPI_SETTOGGLEKEYS:
+    case SPI_GETSTICKYKEYS:
+    case SPI_SETSTICKYKEYS:
+    case SPI_GETFILTERKEYS:
+    case SPI_SETFILTERKEYS:
+    case SPI_GETTOGGLEKEYS:
+    case SPI_SETTOGGLEKEYS:
       return c.what == "spi";
     default:
       return false;
@@ -176,7 +184,8 @@ TEST_F(SystemLockTest, HotkeysBeforeTheFirstLockSurviveALockBroughtBack) {
 
   winapi::ResetSystemLockForTesting();  // the lock brought back: a new process
   winapi::AdoptSystemState(winapi::SystemState::Unpack(handedOver));
-  EXPECT_EQ(winapi::RememberSystemState().Pack(), handedOver) << "the locked state taken as the original";
+  EXPECT_EQ(winapi::RememberSystemState().Pack(), handedOver)
+      << "the locked state taken as the original";
   winapi::SetSystemKeys(false);
   winapi::SetSystemKeys(true);
   winapi::SetSystemKeys(true);
@@ -229,24 +238,24 @@ TEST_P(BlockedKeys, OnlyTheShellCombinationsAreSwallowed) {
             GetParam().blocked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BlockedKeys,
-    ::testing::Values(KeyCase{"AltTab", VK_TAB, true, false, true},
-                      KeyCase{"AltEsc", VK_ESCAPE, true, false, true},
-                      KeyCase{"CtrlEsc", VK_ESCAPE, false, true, true},
-                      KeyCase{"LeftWindows", VK_LWIN, false, false, true},
-                      KeyCase{"RightWindowsWithCtrl", VK_RWIN, false, true, true},
-                      KeyCase{"Tab", VK_TAB, false, false, false},
-                      KeyCase{"Esc", VK_ESCAPE, false, false, false},
-                      KeyCase{"Enter", VK_RETURN, false, false, false},
-                      KeyCase{"Backspace", VK_BACK, false, false, false},
-                      KeyCase{"Home", VK_HOME, false, false, false},
-                      KeyCase{"End", VK_END, false, false, false},
-                      KeyCase{"Shift", VK_SHIFT, false, false, false},
-                      KeyCase{"Letter", 'A', false, false, false},
-                      KeyCase{"AltF4", VK_F4, true, false, false},
-                      KeyCase{"CtrlA", 'A', false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BlockedKeys,
+                         ::testing::Values(KeyCase{"AltTab", VK_TAB, true, false, true},
+                                           KeyCase{"AltEsc", VK_ESCAPE, true, false, true},
+                                           KeyCase{"CtrlEsc", VK_ESCAPE, false, true, true},
+                                           KeyCase{"LeftWindows", VK_LWIN, false, false, true},
+                                           KeyCase{"RightWindowsWithCtrl", VK_RWIN, false, true,
+                                                   true},
+                                           KeyCase{"Tab", VK_TAB, false, false, false},
+                                           KeyCase{"Esc", VK_ESCAPE, false, false, false},
+                                           KeyCase{"Enter", VK_RETURN, false, false, false},
+                                           KeyCase{"Backspace", VK_BACK, false, false, false},
+                                           KeyCase{"Home", VK_HOME, false, false, false},
+                                           KeyCase{"End", VK_END, false, false, false},
+                                           KeyCase{"Shift", VK_SHIFT, false, false, false},
+                                           KeyCase{"Letter", 'A', false, false, false},
+                                           KeyCase{"AltF4", VK_F4, true, false, false},
+                                           KeyCase{"CtrlA", 'A', false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A window of the test that counts the keys that reach it.
 class KeySink {
@@ -315,8 +324,7 @@ TEST_F(SystemLockTest, KeyboardBlockSwallowsShellKeysAndLetsTypingThrough) {
   Press({VK_ESCAPE});
   Press({VK_SHIFT, VK_END});
   Pump();
-  EXPECT_EQ(KeySink::Keys(),
-            (std::vector<UINT>{'A', VK_TAB, VK_ESCAPE, VK_SHIFT, VK_END}));
+  EXPECT_EQ(KeySink::Keys(), (std::vector<UINT>{'A', VK_TAB, VK_ESCAPE, VK_SHIFT, VK_END}));
 
   winapi::SetSystemKeys(true);  // the unlock: everything goes through again
   KeySink::Keys().clear();

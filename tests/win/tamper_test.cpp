@@ -62,15 +62,15 @@ TEST_P(SettingsUnderTheLock, RunNothingAndStayHidden) {
   EXPECT_EQ(ReadFile("vantor.dat"), password);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, SettingsUnderTheLock,
-    ::testing::Values(Message{"Ok", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)},
-                      Message{"Cancel", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
-                      Message{"Close", WM_CLOSE, 0},
-                      Message{"CloseFromMenu", WM_SYSCOMMAND, SC_CLOSE},
-                      Message{"RestoreFromMenu", WM_SYSCOMMAND, SC_RESTORE},
-                      Message{"TabChange", WM_NOTIFY, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, SettingsUnderTheLock,
+                         ::testing::Values(Message{"Ok", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)},
+                                           Message{"Cancel", WM_COMMAND,
+                                                   MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+                                           Message{"Close", WM_CLOSE, 0},
+                                           Message{"CloseFromMenu", WM_SYSCOMMAND, SC_CLOSE},
+                                           Message{"RestoreFromMenu", WM_SYSCOMMAND, SC_RESTORE},
+                                           Message{"TabChange", WM_NOTIFY, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TamperTest, SettingsDialogCannotBeShownUnderTheLock) {
   ASSERT_NO_FATAL_FAILURE(LockAtStart());
@@ -141,8 +141,8 @@ TEST_F(TamperTest, SurfacePaintsBlackBeyondItsImage) {
   FillRect(surface.Dc(), &image, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
   const RECT area{0, 0, 64, 64};
   EXPECT_NE(PaintedAt(surface, area, {5, 5}), RGB(0, 0, 0));
-  EXPECT_EQ(PaintedAt(surface, area, {30, 5}), RGB(0, 0, 0));   // right of the image
-  EXPECT_EQ(PaintedAt(surface, area, {5, 30}), RGB(0, 0, 0));   // below it
+  EXPECT_EQ(PaintedAt(surface, area, {30, 5}), RGB(0, 0, 0));  // right of the image
+  EXPECT_EQ(PaintedAt(surface, area, {5, 30}), RGB(0, 0, 0));  // below it
   EXPECT_EQ(PaintedAt(surface, area, {40, 40}), RGB(0, 0, 0));
 }
 

@@ -55,7 +55,8 @@ class TaskLogTest : public WinTest {
 };
 
 constexpr char kEntry[] =
-    "\r\n12/22/2026 12:00:01 AM\r\n[System Process]\r\n\r\nC:\\windows\\system32\\explorer.exe\r\n\r\n";
+    "\r\n12/22/2026 12:00:01 AM\r\n[System "
+    "Process]\r\n\r\nC:\\windows\\system32\\explorer.exe\r\n\r\n";
 
 TEST_F(TaskLogTest, WritesOneEntryAndAppendsTheNext) {
   winapi::LogTasks();

@@ -80,7 +80,8 @@ std::string FirstMismatchIn(const Image& image, const RECT& area,
   return "";
 }
 
-inline std::string FirstMismatch(const Pixels& pixels, const std::function<COLORREF(int, int)>& expected) {
+inline std::string FirstMismatch(const Pixels& pixels,
+                                 const std::function<COLORREF(int, int)>& expected) {
   return FirstMismatchIn(pixels, {0, 0, pixels.Width(), pixels.Height()}, expected);
 }
 
