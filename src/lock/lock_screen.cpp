@@ -124,6 +124,11 @@ void LockScreen::OnActivate() {
 
 // A style that cannot be drawn leaves the window as it was: locked, black or showing what it had.
 void LockScreen::DrawStyle(store::StyleAction style) {
+  // A decoy picture of an earlier activation would come back under every clear of another style.
+  if (style != store::StyleAction::DecoyPicture && !decoy_.Empty()) {
+    surface_.SetBackground(nullptr);
+    decoy_ = ui::Picture();
+  }
   switch (style) {
     case store::StyleAction::DecoyPicture:
       ShowDecoyPicture();

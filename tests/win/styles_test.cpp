@@ -174,6 +174,19 @@ TEST_F(StylesTest, DecoyPictureLiesUnderTheDrawings) {
   EXPECT_EQ(drawn.At(20, 20), Pattern(20, 20));
 }
 
+// "Style" changed by hand during a lock: the next activation's style no longer has the decoy
+// picture under it, also after a clear.
+TEST_F(StylesTest, DecoyPictureGoesWhenTheStyleIsNoLongerTheDecoy) {
+  WriteFile("1024X768.BMP", kDecoyBmp);
+  Lock("1");
+  ASSERT_EQ(Pixels(Surface()).At(20, 20), Pattern(20, 20));
+  WriteSetting("Style", "2");
+  SendMessageA(app::LockScreen().Handle(), WM_DISPLAYCHANGE, 32, 0);  // draws the style again
+  Pump();
+  app::LockScreen().ClearSurface();
+  EXPECT_EQ(Pixels(Surface()).At(20, 20), kBlack) << "the decoy came back under style 2";
+}
+
 // ---- style 4: the tiled picture
 
 TEST_F(StylesTest, TilesCoverTheWholeSurface) {
