@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/common_controls.hpp"
+#include "ui/handles.hpp"
 
 namespace mv::ui {
 namespace {
@@ -99,9 +100,7 @@ void Control::SetEnabled(bool enabled) {
 
 HFONT ControlFont() {
   static const HFONT font = [] {
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(825, GetDeviceCaps(screen, LOGPIXELSY), 7200);
-    ReleaseDC(nullptr, screen);
+    const int height = -MulDiv(825, GetDeviceCaps(ScreenDc().Get(), LOGPIXELSY), 7200);
     return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");

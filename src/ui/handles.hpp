@@ -116,6 +116,21 @@ class WindowDc {
   HDC dc_;
 };
 
+// The screen's device context, released with its owner.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // The device context of a WM_PAINT, from BeginPaint to EndPaint.
 class PaintDc {
  public:

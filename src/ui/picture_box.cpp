@@ -66,11 +66,9 @@ void PictureBox::Detach(ImageBox* image) {
 }
 
 void PictureBox::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(Handle(), &ps);
-  surface_.Paint(dc, ps.rcPaint);
-  for (const ImageBox* image : images_) image->Draw(dc);
-  EndPaint(Handle(), &ps);
+  const PaintDc paint(Handle());
+  surface_.Paint(paint.Get(), paint.Area());
+  for (const ImageBox* image : images_) image->Draw(paint.Get());
 }
 
 LRESULT CALLBACK PictureBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -87,10 +87,9 @@ COLORREF TabStrip::PageColour() const {
     return GetSysColor(COLOR_BTNFACE);
   }
   // The strip paints itself into a bitmap, where the middle of its page tells the colour.
-  HDC screen = GetDC(nullptr);
-  MemoryDc dc(screen);
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, client.right, client.bottom));
-  ReleaseDC(nullptr, screen);
+  const ScreenDc screen;
+  MemoryDc dc(screen.Get());
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
   COLORREF colour = CLR_INVALID;
   if (dc.Get() && bitmap) {
     Selection selected(dc.Get(), bitmap.Get());

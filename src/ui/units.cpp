@@ -1,14 +1,15 @@
 #include "ui/units.hpp"
 
+#include "ui/handles.hpp"
+
 #include "base/rounding.hpp"
 
 namespace mv::ui {
 namespace {
 
 int LogPixels(int index) {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, index) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const ScreenDc screen;
+  const int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), index) : 0;
   return dpi > 0 ? dpi : 96;
 }
 
