@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
 #include "app/single_instance.hpp"
 #include "lock/preview_window.hpp"
@@ -18,11 +19,6 @@
 
 namespace mv::app {
 namespace {
-
-// The exit code of a run that could not start: a command line it cannot follow, an unusable key.
-constexpr int kCannotStart = 2;
-// The exit code of a run whose windows could not be opened.
-constexpr int kWindowFailure = 3;
 
 // Empty: the process ends.
 Ender g_ender;

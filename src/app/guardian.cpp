@@ -1,5 +1,7 @@
 #include "app/guardian.hpp"
 
+#include "app/exit_codes.hpp"
+
 #include <string>
 #include <utility>
 
@@ -14,8 +16,6 @@ bool g_enabled = true;
 
 // A lock brought back that ends sooner than this never really came back.
 constexpr DWORD kShortestLife = 1000;
-// The exit codes of a lock that could not start (see flow.cpp).
-constexpr DWORD kCannotStart = 2, kWindowFailure = 3;
 
 std::string Arguments(const char* mode, DWORD pid, HANDLE ended, const winapi::SystemState& state) {
   return std::string(mode) + " " + std::to_string(pid) + " " +
@@ -126,8 +126,9 @@ int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::Sys
       DWORD code = 0;
       GetExitCodeProcess(watched.Get(), &code);
       if (IsSet(ended)) return 0;
-      const bool cameBack = !broughtBack || (GetTickCount64() - since >= kShortestLife &&
-                                             code != kCannotStart && code != kWindowFailure);
+      const bool cameBack =
+          !broughtBack || (GetTickCount64() - since >= kShortestLife &&
+                           code != DWORD{kCannotStart} && code != DWORD{kWindowFailure});
       failedStarts = cameBack ? 0 : failedStarts + 1;
     }
     if (failedStarts >= 2) break;

@@ -354,7 +354,7 @@ void LockScreen::OnTimer(UINT_PTR id) {
   if (id == guardTimer.Id()) Reassert();
 }
 
-std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case kReassert:
       reassertPosted_ = false;

@@ -25,8 +25,8 @@ class DpiContext {
   explicit DpiContext(bool systemAware) {
     if (!systemAware) return;
     using SetContext = HANDLE(WINAPI*)(HANDLE);
-    set_ = reinterpret_cast<SetContext>(
-        GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext"));
+    set_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
     const auto kSystemAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));
     if (set_) previous_ = set_(kSystemAware);
   }

@@ -69,7 +69,7 @@ class Window {
   // WM_CLOSE from any process. By default it closes the window.
   virtual void OnCloseRequest() { Close(); }
   // A window-menu command (SC_MOVE, SC_MINIMIZE...) from the user or any process; false drops it.
-  virtual bool AllowsSysCommand(WPARAM command) const { return command != 0; }
+  virtual bool AllowsSysCommand(WPARAM) const { return true; }
   virtual bool AllowsEndSession() const { return true; }
   // A change of place, size, z-order or visibility about to happen, from any caller.
   virtual void OnWindowPosChanging(WINDOWPOS&) {}

@@ -70,10 +70,10 @@ TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
   using GetContext = HANDLE(WINAPI*)(HWND);
   using GetAwareness = int(WINAPI*)(HANDLE);
   HMODULE user32 = GetModuleHandleA("user32.dll");
-  const auto context =
-      reinterpret_cast<GetContext>(GetProcAddress(user32, "GetWindowDpiAwarenessContext"));
-  const auto awareness =
-      reinterpret_cast<GetAwareness>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext"));
+  const auto context = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  const auto awareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
   if (!context || !awareness) GTEST_SKIP() << "this system has no per-window DPI awareness";
   constexpr int kSystemAware = 1, kPerMonitor = 2;
   app::Main().Open();
