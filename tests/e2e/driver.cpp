@@ -128,20 +128,24 @@ ProgramFolder::ProgramFolder() : folder_("mvp"), currentDir_("mvc") {
 }
 
 ProgramFolder::~ProgramFolder() {
-  // Round after round: a guardian still alive brings back the lock ended in the round before.
+  // A guardian brings back a lock ended before it, and a lock a guardian: every process found is
+  // opened first and ended at once, so none gets the time to start another, round after round.
   WaitUntil(
       [&] {
-        const std::vector<DWORD> running = ProcessesIn(folder_);
-        for (DWORD pid : running) {
+        std::vector<HANDLE> processes;
+        for (DWORD pid : ProcessesIn(folder_)) {
           if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-            TerminateProcess(process, 0xDEAD);
-            WaitForSingleObject(process, 5000);
-            CloseHandle(process);
+            processes.push_back(process);
           }
         }
-        return running.empty();
+        for (HANDLE process : processes) TerminateProcess(process, 0xDEAD);
+        for (HANDLE process : processes) {
+          WaitForSingleObject(process, 5000);
+          CloseHandle(process);
+        }
+        return processes.empty();
       },
-      10s);
+      30s);
 }
 
 std::string ProgramFolder::ExePath() const { return folder_.File("murkveil.exe"); }
