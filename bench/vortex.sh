@@ -2,7 +2,9 @@
 # What a vortex frame costs on screens of 1024x768, 1920x1080 and 3840x2160: CPU time per frame of
 # the program itself, the X server and the Wine server, each apart, for the lock screen's own frames
 # and for a naive vortex that repaints the whole window after each frame; then the two ratios the
-# vortex is judged by. Prints figures; it judges nothing.
+# vortex is judged by. Prints figures; it judges nothing. One display of the largest size holds
+# every run, the lock screen made each size in turn, taking turns in chunks with the naive vortex
+# (bench/vortex_bench.cpp), so the load of a shared machine falls on every figure alike.
 # Usage: bench/vortex.sh [FRAMES]   (default 2000; VORTEX_SIZES="1024x768 3840x2160" picks sizes)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,12 +26,12 @@ for dir in /proc/[0-9]*; do
   fi
 done
 [ -n "$xpid" ] && [ -n "$wspid" ] || { echo "no X server or Wine server found" >&2; exit 1; }
-wine "$VORTEX_BENCH" "$VORTEX_FRAMES" "$xpid" "$wspid" | tr -d "\r"
+wine "$VORTEX_BENCH" "$VORTEX_FRAMES" "$xpid" "$wspid" $VORTEX_SIZES | tr -d "\r"
 '
-for size in $sizes; do
-  echo "measuring $size ($frames frames per vortex)..." >&2
-  "$ROOT/scripts/with-wine.sh" --screen "${size}x24" bash -c "$measure" | grep '^RESULT' >>"$results"
-done
+largest=$(printf '%s\n' $sizes | sort -t x -k1,1n -k2,2n | tail -n 1)
+echo "measuring $sizes on a display of $largest ($frames frames per size and vortex)..." >&2
+VORTEX_SIZES=$sizes "$ROOT/scripts/with-wine.sh" --screen "${largest}x24" bash -c "$measure" |
+  grep '^RESULT' >>"$results"
 
 echo "CPU milliseconds per frame, $frames frames each (the clock ticks of the X server and the"
 echo "Wine server are 10 ms, so their figures are good to about $(awk -v f="$frames" 'BEGIN { printf "%.3f", 10 / f }') ms):"

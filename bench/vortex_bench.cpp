@@ -2,18 +2,25 @@
 // server and the Wine server per frame, with the lock screen's own frames and with a naive vortex:
 // the same lines, each drawn with its pen selected and put back, then the whole window repainted.
 //
-// Usage: vortex_bench.exe FRAMES XSERVER_PID WINESERVER_PID
+// Usage: vortex_bench.exe FRAMES XSERVER_PID WINESERVER_PID WxH...
+// The lock screen is made each of the given sizes in turn (as if the display had that size; the
+// display itself must be at least the largest), and the two vortices take turns at each: chunk by
+// chunk, round after round, so that whatever else the machine does falls on all of them alike.
 // The two pids are Linux process ids; their CPU times are read from /proc through Wine's Z: drive
 // (not /proc/self for this program: under Wine the server opens files, so "self" is the server).
 // Prints one line "RESULT <width>x<height> <murkveil|naive> <program> <xserver> <wineserver> <wall>
-// <frames>" per vortex, in milliseconds per frame.
+// <frames>" per size and vortex, in milliseconds per frame.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/flow.hpp"
 #include "store/paths.hpp"
@@ -139,15 +146,33 @@ std::string Folder() {
   return path;
 }
 
+struct Totals {
+  double program = 0, xserver = 0, wineserver = 0, wall = 0;
+  int frames = 0;
+};
+
+// Frames in one turn of a vortex at one size, after as many unmeasured ones from the start.
+constexpr int kChunk = 250;
+constexpr int kWarm = 100;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: vortex_bench FRAMES XSERVER_PID WINESERVER_PID\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: vortex_bench FRAMES XSERVER_PID WINESERVER_PID WxH...\n");
     return 2;
   }
   const int frames = std::atoi(argv[1]);
   const Pids pids{argv[2], argv[3]};
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 4; i < argc; ++i) {
+    int width = 0, height = 0;
+    if (std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      std::fprintf(stderr, "vortex_bench: not a size: %s\n", argv[i]);
+      return 2;
+    }
+    sizes.emplace_back(width, height);
+  }
   if (frames <= 0 || OwnCpuMs() < 0 || CpuMs(pids.xserver) < 0 || CpuMs(pids.wineserver) < 0) {
     std::fprintf(stderr, "vortex_bench: cannot read the CPU times\n");
     return 2;
@@ -166,24 +191,47 @@ int main(int argc, char** argv) {
   Settle();
   styles::VortexCanvas canvas;
   g_canvas = &canvas;
-  const ui::Surface& surface = app::LockScreen().DrawingSurface();
 
-  for (Mode mode : {Mode::Murkveil, Mode::Naive}) {
-    g_mode = mode;
-    StartVortex();
-    RunFrames(100);  // past the start, when every particle is still near the pointer
-    const Sample before = Now(pids);
-    RunFrames(frames);
-    Sleep(300);  // the X server finishes what it was sent
-    const Sample after = Now(pids);
-    const auto perFrame = [&](double ms) { return ms / frames; };
-    std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f %d\n", surface.Width(), surface.Height(),
-                mode == Mode::Murkveil ? "murkveil" : "naive",
-                perFrame(after.program - before.program), perFrame(after.xserver - before.xserver),
-                perFrame(after.wineserver - before.wineserver),
-                static_cast<double>(after.wall - before.wall - 300) / frames, frames);
-    std::fflush(stdout);
+  std::map<std::pair<std::size_t, Mode>, Totals> totals;
+  const int rounds = (frames + kChunk - 1) / kChunk;
+  std::optional<ui::ScopedVirtualScreen> screen;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < sizes.size(); ++turn) {
+      // Each round starts at another size and swaps which vortex goes first.
+      const std::size_t size = (turn + static_cast<std::size_t>(round)) % sizes.size();
+      screen.reset();
+      screen.emplace(RECT{0, 0, sizes[size].first, sizes[size].second});
+      SendMessageA(app::LockScreen().Handle(), WM_DISPLAYCHANGE, 32, 0);
+      Settle();
+      for (Mode mode : round % 2 ? std::vector{Mode::Naive, Mode::Murkveil}
+                                 : std::vector{Mode::Murkveil, Mode::Naive}) {
+        g_mode = mode;
+        StartVortex();
+        RunFrames(kWarm);  // past the start, when every particle is still near the pointer
+        const Sample before = Now(pids);
+        RunFrames(kChunk);
+        Sleep(300);  // the X server finishes what it was sent
+        const Sample after = Now(pids);
+        Totals& sum = totals[{size, mode}];
+        sum.program += after.program - before.program;
+        sum.xserver += after.xserver - before.xserver;
+        sum.wineserver += after.wineserver - before.wineserver;
+        sum.wall += static_cast<double>(after.wall - before.wall - 300);
+        sum.frames += kChunk;
+      }
+    }
   }
+  for (std::size_t size = 0; size < sizes.size(); ++size) {
+    for (Mode mode : {Mode::Murkveil, Mode::Naive}) {
+      const Totals& sum = totals[{size, mode}];
+      std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f %d\n", sizes[size].first, sizes[size].second,
+                  mode == Mode::Murkveil ? "murkveil" : "naive", sum.program / sum.frames,
+                  sum.xserver / sum.frames, sum.wineserver / sum.frames, sum.wall / sum.frames,
+                  sum.frames);
+    }
+  }
+  std::fflush(stdout);
+  screen.reset();
   app::ResetForTesting();
   DeleteFileA(ini.c_str());
   DeleteFileA(store::ProgramFile(store::kPasswordFileName).c_str());

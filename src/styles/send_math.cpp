@@ -1,6 +1,8 @@
 #include "styles/send_math.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace mv::styles {
 namespace {
@@ -24,6 +26,9 @@ std::uint32_t ZOrder(const PixelBox& box) {
   return Spread(centre(box.Left, box.Right)) | (Spread(centre(box.Top, box.Bottom)) << 1);
 }
 
+// Past this many a segment is far longer than any screen: the rest is off it.
+constexpr std::int64_t kMostPieces = 64;
+
 }  // namespace
 
 std::int64_t Area(const PixelBox& box) {
@@ -35,6 +40,38 @@ std::int64_t Area(const PixelBox& box) {
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
   return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
           std::max(a.Bottom, b.Bottom)};
+}
+
+void AddSegmentBoxes(PixelPoint from, PixelPoint to, std::int32_t reach, std::int64_t pieceCost,
+                     std::vector<PixelBox>& boxes) {
+  const std::int64_t dx = static_cast<std::int64_t>(to.X) - from.X;
+  const std::int64_t dy = static_cast<std::int64_t>(to.Y) - from.Y;
+  // k pieces cost about |dx dy| / k + k (side^2 + pieceCost) beyond what every cut costs alike,
+  // side being what a box adds to its piece's extent.
+  const double side = 2.0 * reach + 1.0;
+  const double best = std::sqrt(std::fabs(static_cast<double>(dx) * static_cast<double>(dy)) /
+                                (side * side + std::max(static_cast<double>(pieceCost), 1.0)));
+  const std::int64_t pieces =
+      std::clamp<std::int64_t>(std::llround(std::min(best, static_cast<double>(kMostPieces))), 1,
+                               std::max<std::int64_t>(std::max(std::llabs(dx), std::llabs(dy)), 1));
+  // A piece's ends are rounded to the nearest pixel, half a pixel from the true ones at most: its
+  // box grown by `reach` still holds every pixel within `reach` of that part of the segment.
+  const auto at = [&](std::int64_t piece, std::int64_t start, std::int64_t span) {
+    const std::int64_t scaled = 2 * span * piece;
+    return start + (scaled >= 0 ? scaled + pieces : scaled - pieces) / (2 * pieces);
+  };
+  const auto clamped = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  std::int64_t x1 = from.X, y1 = from.Y;
+  for (std::int64_t piece = 1; piece <= pieces; ++piece) {
+    const std::int64_t x2 = piece == pieces ? to.X : at(piece, from.X, dx);
+    const std::int64_t y2 = piece == pieces ? to.Y : at(piece, from.Y, dy);
+    boxes.push_back({clamped(std::min(x1, x2) - reach), clamped(std::min(y1, y2) - reach),
+                     clamped(std::max(x1, x2) + reach + 1), clamped(std::max(y1, y2) + reach + 1)});
+    x1 = x2;
+    y1 = y2;
+  }
 }
 
 std::vector<std::size_t> GroupForSending(std::vector<PixelBox>& boxes, std::int64_t sendCost) {
@@ -60,6 +97,21 @@ std::vector<std::size_t> GroupForSending(std::vector<PixelBox>& boxes, std::int6
   runsCost += sendCost + Area(run);
   if (sendCost + Area(all) <= runsCost) ends.assign(1, boxes.size());
   return ends;
+}
+
+std::size_t JoinNeighbours(std::vector<PixelBox>& boxes, std::size_t from, std::size_t end,
+                           std::int64_t boxCost) {
+  if (from >= end) return end;
+  std::size_t kept = from;
+  for (std::size_t i = from + 1; i < end; ++i) {
+    const PixelBox joined = Union(boxes[kept], boxes[i]);
+    if (Area(joined) <= Area(boxes[kept]) + Area(boxes[i]) + boxCost) {
+      boxes[kept] = joined;
+    } else {
+      boxes[++kept] = boxes[i];
+    }
+  }
+  return kept + 1;
 }
 
 }  // namespace mv::styles

@@ -18,8 +18,21 @@ struct PixelBox {
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+struct PixelPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
 std::int64_t Area(const PixelBox& box);
 PixelBox Union(const PixelBox& a, const PixelBox& b);
+
+// Appends boxes that together hold every pixel within `reach` (on each axis) of the segment from
+// `from` to `to`. Copying a box costs its area, and a long slanted segment's one box is mostly
+// empty: it is cut into pieces of equal steps, each with its own box, as many as make the boxes'
+// area and `pieceCost` pixels' worth for each box least.
+void AddSegmentBoxes(PixelPoint from, PixelPoint to, std::int32_t reach, std::int64_t pieceCost,
+                     std::vector<PixelBox>& boxes);
 
 // Orders the boxes by their centres along a Z curve, so that boxes near each other on the screen
 // come near each other in the list, then cuts the list into runs. A send costs `sendCost` pixels'
@@ -28,5 +41,11 @@ PixelBox Union(const PixelBox& a, const PixelBox& b);
 // everything costs less than the runs together, as on a small screen, there is one run. Returns
 // where each run ends (one past its last box), in order; the last is the number of boxes.
 std::vector<std::size_t> GroupForSending(std::vector<PixelBox>& boxes, std::int64_t sendCost);
+
+// Copies within one run: each box of boxes[from, end) is joined into the one kept before it while
+// the joined box costs no more to copy than the two apart (their areas, and `boxCost` for the box
+// saved). The boxes kept are moved to the front of the range; returns where they end.
+std::size_t JoinNeighbours(std::vector<PixelBox>& boxes, std::size_t from, std::size_t end,
+                           std::int64_t boxCost);
 
 }  // namespace mv::styles

@@ -44,23 +44,44 @@ VortexCanvas::VortexCanvas() {
   }
 }
 
-RECT VortexCanvas::Draw(const VortexLine& line, ui::Surface& surface, ui::TwipScale scale) const {
-  const int x1 = ui::PixelsFromTwips(line.X1, scale.X), y1 = ui::PixelsFromTwips(line.Y1, scale.Y);
-  int x2 = ui::PixelsFromTwips(line.X2, scale.X);
-  const int y2 = ui::PixelsFromTwips(line.Y2, scale.Y);
+VortexCanvas::Pass::Pass(const VortexCanvas& canvas, ui::Surface& surface, ui::TwipScale scale)
+    : canvas_(canvas),
+      surface_(surface),
+      scale_(scale),
+      restore_(surface.Dc(), canvas.pens_[0].Get()),
+      selected_(canvas.pens_[0].Get()) {}
+
+std::optional<PixelLine> VortexCanvas::Pass::Draw(const VortexLine& line) {
+  const int x1 = ui::PixelsFromTwips(line.X1, scale_.X),
+            y1 = ui::PixelsFromTwips(line.Y1, scale_.Y);
+  int x2 = ui::PixelsFromTwips(line.X2, scale_.X);
+  const int y2 = ui::PixelsFromTwips(line.Y2, scale_.Y);
   RECT box{std::min(x1, x2) - kPenWidth, std::min(y1, y2) - kPenWidth,
            std::max(x1, x2) + kPenWidth + 1, std::max(y1, y2) + kPenWidth + 1};
-  const RECT all{0, 0, surface.Width(), surface.Height()};
-  if (!IntersectRect(&box, &box, &all)) return RECT{};
-  const std::size_t level = static_cast<std::size_t>(std::clamp(line.Level, 0, 10));
-  ui::Selection pen(surface.Dc(), pens_[level].Get());
-  if (!pen.Ok()) return RECT{};
+  const RECT all{0, 0, surface_.Width(), surface_.Height()};
+  if (!restore_.Ok() || !IntersectRect(&box, &box, &all)) return std::nullopt;
+  const HPEN pen = canvas_.pens_[static_cast<std::size_t>(std::clamp(line.Level, 0, 10))].Get();
+  if (pen != selected_) {
+    if (!SelectObject(surface_.Dc(), pen)) return std::nullopt;
+    selected_ = pen;
+  }
   // A wide pen may draw nothing for a line of no length: a particle that stands still shows as a
   // dot.
   if (x1 == x2 && y1 == y2) ++x2;
-  MoveToEx(surface.Dc(), x1, y1, nullptr);
-  LineTo(surface.Dc(), x2, y2);
-  return box;
+  const POINT ends[2] = {{x1, y1}, {x2, y2}};
+  Polyline(surface_.Dc(), ends, 2);
+  return PixelLine{{x1, y1}, {x2, y2}};
+}
+
+void DrawnRects::Add(const PixelLine& line, const ui::Surface& surface) {
+  pieces_.clear();
+  AddSegmentBoxes(line.From, line.To, VortexCanvas::kPenWidth, kPieceCost, pieces_);
+  for (const PixelBox& piece : pieces_) {
+    const RECT box{std::max(piece.Left, 0), std::max(piece.Top, 0),
+                   std::min(piece.Right, surface.Width()),
+                   std::min(piece.Bottom, surface.Height())};
+    Add(box);
+  }
 }
 
 void DrawnRects::Show(HWND window, const ui::Surface& surface) {
@@ -70,10 +91,14 @@ void DrawnRects::Show(HWND window, const ui::Surface& surface) {
     for (std::size_t end : GroupForSending(rects_, sendCost_)) {
       // Wine sends what the group before drew: the keyboard's state is asked only for that.
       if (from > 0) GetAsyncKeyState(VK_SHIFT);
-      for (; from < end; ++from) {
+      // Within a run, what Wine sends is the run's box whatever is copied: neighbours are
+      // copied as one where that costs less.
+      const std::size_t kept = JoinNeighbours(rects_, from, end, kPieceCost);
+      for (; from < kept; ++from) {
         const PixelBox& box = rects_[from];
         surface.Paint(dc.Get(), RECT{box.Left, box.Top, box.Right, box.Bottom});
       }
+      from = end;
     }
   }
   rects_.clear();
@@ -90,8 +115,12 @@ VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale) {
 
 void VortexPainter::Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
                           const VortexGeometry& geometry) {
-  VortexFrame(geometry.AreaWidth, geometry.AreaHeight,
-              [&](const VortexLine& line) { drawn_.Add(canvas_.Draw(line, surface, scale)); });
+  {
+    VortexCanvas::Pass pass(canvas_, surface, scale);
+    VortexFrame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
+      if (const std::optional<PixelLine> drawn = pass.Draw(line)) drawn_.Add(*drawn, surface);
+    });
+  }
   drawn_.Show(window, surface);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ void SetDecoyPictureName(int widthPixels, int heightPixels);
 // paint, keeping those already painted; false then.
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale);
 
+// A line as it was drawn, its ends in surface pixels.
+struct PixelLine {
+  PixelPoint From;
+  PixelPoint To;
+};
+
 // Draws the lines of the vortex onto a surface with a 2-pixel pen. The 11 pens (black and the ten
 // greens) are made once here and reused for every line, so a frame creates no GDI object.
 class VortexCanvas {
@@ -35,9 +42,30 @@ class VortexCanvas {
 
   VortexCanvas();
 
-  // Draws the line, its ends given in twips, and returns the rectangle of surface pixels it may
-  // have changed (the line's box grown by the pen's width); empty when it lies wholly outside.
-  RECT Draw(const VortexLine& line, ui::Surface& surface, ui::TwipScale scale) const;
+  // Lines drawn one after another onto one surface: a pen is selected only when the level
+  // changes, and the surface has its own pen back when the pass ends.
+  class Pass {
+   public:
+    Pass(const VortexCanvas& canvas, ui::Surface& surface, ui::TwipScale scale);
+
+    // Draws the line, its ends given in twips, and returns its ends in pixels: every pixel it
+    // may have changed lies within the pen's width of the segment between them. Nothing when the
+    // line lies wholly outside the surface, which is then not drawn on.
+    std::optional<PixelLine> Draw(const VortexLine& line);
+
+   private:
+    const VortexCanvas& canvas_;
+    ui::Surface& surface_;
+    ui::TwipScale scale_;
+    ui::Selection restore_;
+    HPEN selected_;
+  };
+
+  // One line in a pass of its own.
+  std::optional<PixelLine> Draw(const VortexLine& line, ui::Surface& surface,
+                                ui::TwipScale scale) const {
+    return Pass(*this, surface, scale).Draw(line);
+  }
 
  private:
   std::array<ui::GdiObject<HPEN>, 11> pens_;
@@ -60,6 +88,9 @@ class DrawnRects {
   // What a send costs the program and the X server together, in pixels' worth of the X server's
   // copying (bench/vortex.sh decided it).
   static constexpr std::int64_t kSendCost = 50000;
+  // What copying one more rectangle costs, in pixels' worth of copying: a long slanted line is
+  // copied in as many pieces as make it cheapest (AddSegmentBoxes).
+  static constexpr std::int64_t kPieceCost = 4000;
 
   explicit DrawnRects(std::int64_t sendCost = kSendCost) : sendCost_(sendCost) {
     rects_.reserve(2 * kParticleCount);
@@ -68,12 +99,15 @@ class DrawnRects {
   void Add(const RECT& rect) {
     if (!IsRectEmpty(&rect)) rects_.push_back({rect.left, rect.top, rect.right, rect.bottom});
   }
+  // Adds what a line drawn by the canvas may have changed on the surface.
+  void Add(const PixelLine& line, const ui::Surface& surface);
   // Copies what was added since the last call from the surface to the window.
   void Show(HWND window, const ui::Surface& surface);
 
  private:
   std::int64_t sendCost_;
   std::vector<PixelBox> rects_;
+  std::vector<PixelBox> pieces_;  // kept to spare an allocation a line
 };
 
 // The sizes the vortex needs of the window it runs on, in twips at the given scale.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -261,7 +262,7 @@ TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   EXPECT_EQ(state.Radius, 5760);
 }
 
-TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
+TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
   ui::Surface surface;
   ASSERT_TRUE(surface.Resize(200, 100));
   const styles::VortexCanvas canvas;
@@ -273,6 +274,7 @@ TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
   };
   const Case cases[] = {
       {"line", {150, 150, 1500, 1200, 10}, true},
+      {"steep", {2700, 1350, 2400, 150, 3}, true},
       // A particle that stands still shows as a dot, though a wide pen may draw no line of no
       // length.
       {"dot", {1500, 750, 1500, 750, 1}, true},
@@ -282,7 +284,15 @@ TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     surface.Clear();
-    const RECT box = canvas.Draw(c.line, surface, scale);
+    const std::optional<styles::PixelLine> line = canvas.Draw(c.line, surface, scale);
+    // The tightest boxes: as many pieces as the line has steps that help.
+    std::vector<styles::PixelBox> boxes;
+    if (line) styles::AddSegmentBoxes(line->From, line->To, canvas.kPenWidth, 0, boxes);
+    const auto inBoxes = [&](int x, int y) {
+      return std::any_of(boxes.begin(), boxes.end(), [&](const styles::PixelBox& b) {
+        return x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom;
+      });
+    };
     const styles::Rgb rgb = styles::LevelColour(c.line.Level);
     const COLORREF green = RGB(rgb.Red, rgb.Green, rgb.Blue);
     const Pixels drawn(surface);
@@ -293,7 +303,7 @@ TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
       for (int x = 0; x < drawn.Width(); ++x) {
         const COLORREF at = drawn.At(x, y);
         if (at == kBlack) continue;
-        if (at != green || !PtInRect(&box, POINT{x, y})) {
+        if (at != green || !inBoxes(x, y)) {
           stray = Text(at) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
         }
         ++greens;
@@ -301,7 +311,7 @@ TEST(VortexCanvas, DrawsInsideTheRectangleItReturnsAndTheEraseLeavesBlack) {
     }
     EXPECT_EQ(stray, "");
     EXPECT_EQ(greens > 0, c.drawn);
-    EXPECT_EQ(!IsRectEmpty(&box), c.drawn);
+    EXPECT_EQ(line.has_value(), c.drawn);
 
     styles::VortexLine erase = c.line;
     erase.Level = 0;
@@ -353,7 +363,7 @@ TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
 }
 
 // Sent in groups or all at once, every drawn rectangle reaches the window as the surface holds
-// it, and nothing beyond the rectangles is touched.
+// it, and nothing but the surface is copied.
 TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
   constexpr COLORREF kMark = RGB(255, 0, 255);
   testfiles::ColouredWindow window(kMark, RECT{0, 0, 400, 300});
@@ -378,15 +388,26 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
     for (const RECT& rect : rects) drawn.Add(rect);
     drawn.Show(window.Handle(), surface);
     const WindowPixels shown(window.Handle());
-    EXPECT_EQ(FirstMismatchIn(shown, all,
-                              [&](int x, int y) {
-                                const POINT at{x, y};
-                                for (const RECT& rect : rects) {
-                                  if (PtInRect(&rect, at)) return Pattern(x, y);
-                                }
-                                return kMark;
-                              }),
-              "");
+    ASSERT_TRUE(shown.Ok());
+    // Neighbours may be copied as one box: beyond the rectangles the window shows the mark or,
+    // within what the joins cost, the surface.
+    std::string wrong;
+    long beyond = 0;
+    for (int y = 0; y < all.bottom && wrong.empty(); ++y) {
+      for (int x = 0; x < all.right; ++x) {
+        const POINT at{x, y};
+        const bool drawn = std::any_of(rects.begin(), rects.end(),
+                                       [&](const RECT& rect) { return PtInRect(&rect, at); });
+        const COLORREF c = shown.At(x, y);
+        beyond += !drawn && c != kMark;
+        if (c != Pattern(x, y) && (drawn || c != kMark)) {
+          wrong = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + Text(c);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_LE(beyond, static_cast<long>(rects.size() * styles::DrawnRects::kPieceCost));
   }
 }
 
