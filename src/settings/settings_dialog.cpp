@@ -100,11 +100,6 @@ void SettingsDialog::CreateControls() {
   previewPointers[0].Create(picturePreview, {1200, 960, 480, 480}, pointer);
   previewPointers[1].Create(capturePreview, {1200, 960, 480, 480}, pointer);
 
-  Tips.Create(w);
-  Tips.Add(OK, "OK");
-  Tips.Add(Cancel, "Cancel");
-  Tips.Add(Apply, "Apply");
-
   OK.OnClick = [this] { cmdOK_Click(); };
   Cancel.OnClick = [this] { cmdCancel_Click(); };
   Apply.OnClick = [this] { cmdApply_Click(); };
@@ -127,6 +122,9 @@ void SettingsDialog::OnOpen() {
   if (!GoesStraightToLock()) {
     OpenPages();
     Show();
+    // The tooltips are a window of their own, and no pointer rests on a button before the
+    // dialog's first paint.
+    afterFirstPaint_.SetEnabled(Handle(), true);
     return;
   }
   // This run never shows the dialog: the lock comes up first, and the hidden dialog gets its
@@ -135,7 +133,7 @@ void SettingsDialog::OnOpen() {
   Hide();
   flow_.ShowLockScreen();
   pagesPending_ = true;
-  hiddenPages_.SetEnabled(Handle(), true);
+  afterFirstPaint_.SetEnabled(Handle(), true);
 }
 
 void SettingsDialog::OpenPages() {
@@ -341,11 +339,17 @@ void SettingsDialog::Seal() {
 
 void SettingsDialog::OnTimer(UINT_PTR id) {
   // Once only, whoever else sends it.
-  if (id != hiddenPages_.Id()) return;
-  hiddenPages_.SetEnabled(Handle(), false);
+  if (id != afterFirstPaint_.Id()) return;
+  afterFirstPaint_.SetEnabled(Handle(), false);
   if (pagesPending_) {
     pagesPending_ = false;
     OpenPages();
+  }
+  if (!Tips.Handle() && OK.Handle()) {
+    Tips.Create(Handle());
+    Tips.Add(OK, "OK");
+    Tips.Add(Cancel, "Cancel");
+    Tips.Add(Apply, "Apply");
   }
 }
 
@@ -361,7 +365,7 @@ bool SettingsDialog::OnClosing() {
 std::optional<LRESULT> SettingsDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
-      hiddenPages_.Forget();
+      afterFirstPaint_.Forget();
       return std::nullopt;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {

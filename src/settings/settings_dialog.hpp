@@ -101,7 +101,8 @@ class SettingsDialog : public ui::Window {
   // False once the dialog will not show again in this run: its previews then hold nothing.
   bool previews_ = true;
   bool pagesPending_ = false;
-  ui::Timer hiddenPages_{1, USER_TIMER_MINIMUM};
+  // Comes once, after the first paint: what the first picture of the dialog does not need.
+  ui::Timer afterFirstPaint_{1, USER_TIMER_MINIMUM};
 };
 
 }  // namespace mv::settings

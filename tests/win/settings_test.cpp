@@ -218,6 +218,7 @@ TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
   EXPECT_EQ(GetDlgCtrlID(m.Cancel.Handle()), IDCANCEL);
   EXPECT_EQ(GetWindowLongA(m.OK.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   EXPECT_EQ(SendMessageA(m.txtPass.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  Pump();  // the tooltips come after the first paint
   EXPECT_EQ(SendMessageA(m.Tips.Handle(), TTM_GETTOOLCOUNT, 0, 0), 3);
   for (const ui::Button* button : {&m.OK, &m.Cancel, &m.Apply}) {
     char text[32] = {};
