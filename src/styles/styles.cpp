@@ -74,14 +74,18 @@ std::optional<PixelLine> VortexCanvas::Pass::Draw(const VortexLine& line) {
 }
 
 void DrawnRects::Add(const PixelLine& line, const ui::Surface& surface) {
-  pieces_.clear();
-  AddSegmentBoxes(line.From, line.To, VortexCanvas::kPenWidth, kPieceCost, pieces_);
-  for (const PixelBox& piece : pieces_) {
-    const RECT box{std::max(piece.Left, 0), std::max(piece.Top, 0),
-                   std::min(piece.Right, surface.Width()),
-                   std::min(piece.Bottom, surface.Height())};
-    Add(box);
+  const std::size_t first = rects_.size();
+  AddSegmentBoxes(line.From, line.To, VortexCanvas::kPenWidth, kPieceCost, rects_);
+  // Cut to the surface; a piece wholly off it goes.
+  std::size_t kept = first;
+  for (std::size_t i = first; i < rects_.size(); ++i) {
+    const PixelBox& piece = rects_[i];
+    const PixelBox box{std::max(piece.Left, 0), std::max(piece.Top, 0),
+                       std::min(piece.Right, surface.Width()),
+                       std::min(piece.Bottom, surface.Height())};
+    if (Area(box) > 0) rects_[kept++] = box;
   }
+  rects_.resize(kept);
 }
 
 void DrawnRects::Show(HWND window, const ui::Surface& surface) {

@@ -72,7 +72,8 @@ class VortexCanvas {
 };
 
 // The rectangles a frame drew, copied from the surface straight to the window once the frame is
-// done: only they reach the screen, and the window is never repainted whole between frames. They
+// done: only they (and where two copied as one cost less, the surface between them) reach the
+// screen, and the window is never repainted whole between frames. They
 // are not handed to the window as invalid areas: under Wine each invalidation is a round trip to
 // the server, and the union of a frame's rectangles is a region of hundreds of bands that the
 // server and the repaint handle far more slowly than the few rectangles themselves.
@@ -107,7 +108,6 @@ class DrawnRects {
  private:
   std::int64_t sendCost_;
   std::vector<PixelBox> rects_;
-  std::vector<PixelBox> pieces_;  // kept to spare an allocation a line
 };
 
 // The sizes the vortex needs of the window it runs on, in twips at the given scale.
