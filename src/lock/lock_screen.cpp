@@ -354,7 +354,7 @@ void LockScreen::OnTimer(UINT_PTR id) {
   if (id == guardTimer.Id()) Reassert();
 }
 
-std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case kReassert:
       reassertPosted_ = false;
@@ -363,6 +363,14 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
     case WM_ACTIVATEAPP:
       if (!wParam) RequestReassert();  // another program took the foreground
       return std::nullopt;
+    case WM_STYLECHANGING:
+      // Another program's change of the styles (a layered or click-through window, a child, a
+      // disabled one) is refused; the lock's own repairs come from its own thread and pass.
+      if (guarding_ && !releasing_ && InSendMessage()) {
+        auto& change = *reinterpret_cast<STYLESTRUCT*>(lParam);
+        change.styleNew = change.styleOld;
+      }
+      return 0;
     case WM_WINDOWPOSCHANGED:
     case WM_STYLECHANGED:
       if (Displaced()) RequestReassert();

@@ -134,7 +134,18 @@ void Window::Detach() {
   PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
+namespace {
+
+// The system makes and ends a window on its own thread, sending these there; another program's
+// copy, sent or posted, would cut the object off its window and leave a bare window behind.
+bool IsLifeMessage(UINT msg) {
+  return msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY;
+}
+
+}  // namespace
+
 LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (IsLifeMessage(msg) && InSendMessage()) return 0;
   if (msg == WM_NCCREATE) {
     auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
@@ -243,6 +254,7 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace {
 
 void Deliver(MSG& msg) {
+  if (IsLifeMessage(msg.message)) return;  // never posted by the system
   HWND active = GetActiveWindow();
   if (Window* window = Window::FromHandle(active);
       window && window->UsesDialogKeys() && IsDialogMessageA(active, &msg)) {
@@ -256,7 +268,13 @@ void Deliver(MSG& msg) {
 
 int RunMessageLoop() {
   MSG msg;
-  while (Window::AnyOpen() && GetMessageA(&msg, nullptr, 0, 0) > 0) Deliver(msg);
+  // The loop ends with the last window, never with WM_QUIT: the program posts none, so one can
+  // only come from another program.
+  while (Window::AnyOpen()) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got < 0) break;
+    if (got > 0) Deliver(msg);
+  }
   return 0;
 }
 

@@ -176,6 +176,12 @@ struct LockTamper {
 };
 
 void Show(HWND lock, int command) { Attacker::Run(Cmd("show", lock, std::to_string(command))); }
+void AddStyle(HWND lock, int index, LONG bits) {
+  Attacker::Run(Cmd("addstyle", lock, std::to_string(index) + " " + std::to_string(bits)));
+}
+void Send(HWND window, UINT msg) {
+  Attacker::Run(Cmd("send", window, std::to_string(msg) + " 0 0"));
+}
 void Place(HWND lock, HWND after, UINT flags) {
   Attacker::Run(Cmd("place", lock, Arg(after) + " 0 0 0 0 " + std::to_string(flags)));
 }
@@ -201,16 +207,39 @@ const LockTamper kLockTampers[] = {
        ClickAt({700, 600});
      }},
     {"SizedFromWindowMenu", [](HWND l) { Post(l, WM_SYSCOMMAND, SC_SIZE); }},
+    // Messages only the system sends the window itself: the object must not let go of it.
+    {"SentDestroyThenHidden",
+     [](HWND l) {
+       Send(l, WM_DESTROY);
+       Send(l, WM_NCDESTROY);
+       Show(l, SW_HIDE);
+     }},
+    {"PostedDestroyThenHidden",
+     [](HWND l) {
+       Post(l, WM_NCDESTROY, 0);
+       Sleep(300);
+       Show(l, SW_HIDE);
+     }},
+    {"QuitPosted", [](HWND l) { Post(l, WM_QUIT, 0); }},
+    {"LayeredAndClickThrough",
+     [](HWND l) { AddStyle(l, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT); }},
+    {"StyledAChild", [](HWND l) { AddStyle(l, GWL_STYLE, WS_CHILD); }},
+    {"StyledDisabled", [](HWND l) { AddStyle(l, GWL_STYLE, WS_DISABLED); }},
 };
 
 class LockTamperTest : public TamperTest, public ::testing::WithParamInterface<LockTamper> {};
 
 TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
   ASSERT_NO_FATAL_FAILURE(Lock());
+  const LONG style = GetWindowLongA(lock_, GWL_STYLE), exStyle = GetWindowLongA(lock_, GWL_EXSTYLE);
+  const DWORD process = program_->Pid();
   GetParam().attack(lock_);
   ExpectCovered(GetParam().name);
   EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
   EXPECT_TRUE(IsTopmost(lock_));
+  EXPECT_EQ(GetWindowLongA(lock_, GWL_STYLE), style);
+  EXPECT_EQ(GetWindowLongA(lock_, GWL_EXSTYLE), exStyle);
+  EXPECT_EQ(LockScreenProcess(folder_.Folder()), process) << "the lock was not the one attacked";
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
 
