@@ -68,9 +68,14 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     guard_.Join(guardianPid, endedEvent, state);
   }
   bool WasBroughtBack() const { return broughtBack_; }
+  // Why the run cannot go on. A run brought back by a guardian says nothing and ends at once: a
+  // message box would keep it alive with no lock, and the guardian counts its failed start.
+  void Tell(const std::string& text) const {
+    if (!broughtBack_) ShowError(text);
+  }
   // A window the program cannot do without did not open: the user is told, never left guessing.
   void Fail(const char* text) {
-    ShowError(text);
+    Tell(text);
     EndProgram(kWindowFailure);
   }
   bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
@@ -172,15 +177,13 @@ int Run(const CommandLine& commandLine) {
   }
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
-    // Brought back by a guardian, the run says nothing: the guardian counts the failed start
-    // and, at the second, hands over to Windows' own lock.
-    if (!TheProgram().WasBroughtBack()) ShowError(key.message);
+    TheProgram().Tell(key.message);
     return kCannotStart;
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
   if (!Main().Open()) {
-    ShowError("The settings dialog could not be opened.");
+    TheProgram().Tell("The settings dialog could not be opened.");
     return kWindowFailure;
   }
   return ui::RunMessageLoop();

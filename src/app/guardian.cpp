@@ -121,8 +121,9 @@ int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::Sys
     const ULONGLONG since = GetTickCount64();
     if (lock) {
       const ui::KernelHandle watched(std::exchange(lock, nullptr));
-      HANDLE both[] = {ended, watched.Get()};
-      WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      // The event is read only once the lock has ended: set by another program while the lock
+      // lives, it ends no watch.
+      WaitForSingleObject(watched.Get(), INFINITE);
       DWORD code = 0;
       GetExitCodeProcess(watched.Get(), &code);
       if (IsSet(ended)) return 0;

@@ -32,7 +32,6 @@ class GuardLink {
   void Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state);
   // The right password: the guardian ends and brings nothing back. No guardian is started again.
   void Release();
-  bool Active() const { return static_cast<bool>(ended_); }
 
  private:
   void StartGuardian();
@@ -52,8 +51,8 @@ int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemSta
 
 // The lock started again: its process handle, or null when it could not be started.
 using Relaunch = std::function<HANDLE()>;
-// Watches `lock` (a process handle, owned) until `ended` is set, starting a new lock each time
-// the watched one ends without it. When the lock cannot come back (two failed starts in a row; a
+// Watches `lock` (a process handle, owned) until it ends with `ended` set, starting a new lock
+// each time the watched one ends without it. When the lock cannot come back (two failed starts in a row; a
 // lock that dies within a second of its start counts as one), Windows' own lock takes over and
 // the machine is given back. Returns 0 when the lock ended rightly.
 int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::SystemState& state);

@@ -15,7 +15,6 @@ class CoverGuard {
   // Posts `message` to `window` on each such event, until Stop. Only one guard runs at a time.
   void Start(HWND window, UINT message);
   void Stop();
-  bool Running() const { return foreground_ != nullptr; }
 
  private:
   HWINEVENTHOOK foreground_ = nullptr;

@@ -333,7 +333,7 @@ void LockScreen::Form_KeyPress() {
   bool onTop = true;
   AlwaysOnTop(login, onTop);
   if (!login.IsOpen()) return;
-  login.txtPassword.SetText("");
+  login.txtPassword.Wipe();
   login.Show();
   SetFocus(login.txtPassword.Handle());
 }

@@ -358,6 +358,7 @@ void SettingsDialog::OnCloseRequest() {
 }
 
 bool SettingsDialog::OnClosing() {
+  txtPass.Wipe();  // the box's buffer is freed with the window, not cleared
   flow_.CloseLockWindows();
   return true;  // and this window goes with them
 }

@@ -435,6 +435,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"Letters", "fast", 1, "Screen (Decoy Picture)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+HWND g_passwordBox = nullptr;
+int g_textAtDestroy = -1;
+
+// Runs before the window procedure: what the box still holds as it is destroyed.
+LRESULT CALLBACK BeforeEachMessage(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message->hwnd == g_passwordBox && message->message == WM_DESTROY) {
+    g_textAtDestroy = GetWindowTextLengthA(message->hwnd);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The box's buffer is freed with the window: it holds no password by then, whatever closed it.
+TEST_F(SettingsTest, ClosingLeavesNoPasswordInTheBox) {
+  WriteFile("vantor.dat", PasswordFileFor("hunter2"));
+  auto& m = Open();
+  ASSERT_EQ(m.txtPass.Text(), "hunter2");
+  g_passwordBox = m.txtPass.Handle();
+  g_textAtDestroy = -1;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeEachMessage, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  m.Close();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(g_textAtDestroy, 0) << "-1: the box was not destroyed";
+}
+
 TEST_F(SettingsTest, PasswordBoxShowsTheLastLineOfThePasswordFile) {
   WriteFile("vantor.dat",
             PasswordFileFor("first") + PasswordFileFor("second") + PasswordFileFor("third"));
