@@ -225,7 +225,9 @@ void LockScreen::OnWindowPosChanging(WINDOWPOS& pos) {
     pos.cx = screen.right - screen.left;
     pos.cy = screen.bottom - screen.top;
   }
-  pos.flags &= ~SWP_HIDEWINDOW;
+  // A hide is not refused here: Wine's ShowWindow takes the window off the X server even when
+  // this drops the hide, leaving a window that counts as shown and covers nothing. Hidden, the
+  // lock notices (WM_WINDOWPOSCHANGED) and shows itself again at once.
   if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
     pos.hwndInsertAfter = HWND_TOPMOST;
   }
