@@ -3,9 +3,15 @@
 BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BENCH_DIR="$BENCH_ROOT/build/bench"
 MAP_WAIT="$BENCH_DIR/map_wait"
+export END_FOLDER="$BENCH_ROOT/build/win/end_folder.exe"
+
+# bench_windows_path FOLDER: the folder as the program sees it, through Wine's Z: drive.
+bench_windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 bench_build() {
-  cmake --build "$BENCH_ROOT/build/win" --target floor memory_probe murkveil >/dev/null
+  # Sets the machine up and configures the cross build on a fresh checkout too.
+  MURKVEIL_SKIP_NATIVE=1 "$BENCH_ROOT/scripts/build.sh" floor memory_probe end_folder murkveil \
+    >/dev/null
   mkdir -p "$BENCH_DIR"
   if [ ! -x "$MAP_WAIT" ] || [ "$BENCH_ROOT/bench/map_wait.c" -nt "$MAP_WAIT" ]; then
     cc -O2 -Wall -o "$MAP_WAIT" "$BENCH_ROOT/bench/map_wait.c" -lX11

@@ -39,6 +39,8 @@ for size in $sizes; do
     for folder in $FOLDERS; do
       style=$((style + 1))
       echo "STYLE $style $(measure MurkveilLockScreen wine "$folder/murkveil.exe")"
+      # The guardian would bring the ended lock back over the next style.
+      wine "$END_FOLDER" "Z:${folder//\//\\}" >/dev/null 2>&1
     done
     kill $keeper
   ' | awk -v size="$size" -v buffer=$((width * height * 4)) '

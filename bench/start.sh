@@ -11,6 +11,7 @@ rounds=${1:-21}
 bench_build
 export MAP_WAIT ROUNDS="$rounds" FLOOR="$BENCH_ROOT/build/win/floor.exe"
 export LOCK_DIR=$(bench_folder start-lock Setup=0) SETUP_DIR=$(bench_folder start-setup Setup=1)
+export LOCK_WIN=$(bench_windows_path "$LOCK_DIR") SETUP_WIN=$(bench_windows_path "$SETUP_DIR")
 
 measure='
 run() { # KIND: one start, its seconds on stdout
@@ -19,6 +20,11 @@ run() { # KIND: one start, its seconds on stdout
     lock) "$MAP_WAIT" --fullscreen -- wine "$LOCK_DIR/murkveil.exe" ;;
     setup) "$MAP_WAIT" -- wine "$SETUP_DIR/murkveil.exe" ;;
   esac | cut -d" " -f1
+  # A lock ended at its MapNotify may have started its guardian, which would bring it back.
+  case $1 in
+    lock) wine "$END_FOLDER" "$LOCK_WIN" >/dev/null 2>&1 ;;
+    setup) wine "$END_FOLDER" "$SETUP_WIN" >/dev/null 2>&1 ;;
+  esac
   sleep "${START_GAP:-0.3}"  # the ended program leaves the Wine server and the X server
 }
 wine "$FLOOR" /keep & keeper=$!

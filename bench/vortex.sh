@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-2000}
 sizes=${VORTEX_SIZES:-1024x768 1920x1080 3840x2160}
-cmake --build "$ROOT/build/win" --target vortex_bench >/dev/null
+MURKVEIL_SKIP_NATIVE=1 "$ROOT/scripts/build.sh" vortex_bench >/dev/null
 export VORTEX_BENCH="$ROOT/build/win/vortex_bench.exe" VORTEX_FRAMES="$frames"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

@@ -62,7 +62,9 @@ bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0
 
 GuardLink::~GuardLink() {
   released_ = true;
-  if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+  if (!watcher_) return;
+  SetEvent(stop_.Get());
+  WaitForSingleObject(watcher_.Get(), INFINITE);
 }
 
 void GuardLink::Start(const winapi::SystemState& state) {
@@ -90,26 +92,37 @@ void GuardLink::Release() {
   if (ended_) SetEvent(ended_.Get());
 }
 
+HANDLE GuardLink::NewGuardian() const {
+  if (released_) return nullptr;
+  return StartProgram(Arguments("/guard", GetCurrentProcessId(), ended_.Get(), state_),
+                      ended_.Get());
+}
+
 void GuardLink::StartGuardian() {
-  if (released_) return;
-  if (HANDLE guardian = StartProgram(
-          Arguments("/guard", GetCurrentProcessId(), ended_.Get(), state_), ended_.Get())) {
-    Watch(guardian);
-  }
+  if (HANDLE guardian = NewGuardian()) Watch(guardian);
 }
 
-// Waits on the guardian from the system's thread pool: no thread of ours, no polling.
+// The guardian is watched by a thread of its own with a small stack: the system's thread pool
+// would add two threads, and Wine commits the whole of each thread's stack.
 void GuardLink::Watch(HANDLE guardian) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (wait_) UnregisterWait(wait_);  // from inside its own callback: must not wait for it
-  wait_ = nullptr;
   guardian_.Reset(guardian);
-  RegisterWaitForSingleObject(&wait_, guardian_.Get(), OnGuardianGone, this, INFINITE,
-                              WT_EXECUTEONLYONCE);
+  if (watcher_) return;
+  stop_.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!stop_) return;
+  constexpr SIZE_T kWatcherStack = 64 * 1024;
+  watcher_.Reset(CreateThread(nullptr, kWatcherStack, WatchGuardians, this,
+                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
 }
 
-void CALLBACK GuardLink::OnGuardianGone(PVOID self, BOOLEAN) {
-  static_cast<GuardLink*>(self)->StartGuardian();
+DWORD WINAPI GuardLink::WatchGuardians(void* self) {
+  auto& link = *static_cast<GuardLink*>(self);
+  for (;;) {
+    HANDLE both[] = {link.stop_.Get(), link.guardian_.Get()};
+    if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
+    HANDLE next = link.NewGuardian();
+    if (!next) return 0;
+    link.guardian_.Reset(next);
+  }
 }
 
 // ---- the guardian's side

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "base/scoped_override.hpp"
 #include "ui/handles.hpp"
@@ -34,14 +33,16 @@ class GuardLink {
   void Release();
 
  private:
+  // Null once released, or when it could not be started.
+  HANDLE NewGuardian() const;
   void StartGuardian();
   void Watch(HANDLE guardian);
-  static void CALLBACK OnGuardianGone(PVOID self, BOOLEAN timedOut);
+  static DWORD WINAPI WatchGuardians(void* self);
 
-  std::mutex mutex_;  // the guardian's handle and wait: the thread pool's callback changes them
   ui::KernelHandle ended_;
-  ui::KernelHandle guardian_;
-  HANDLE wait_ = nullptr;  // a wait registration: unregistered, never closed
+  ui::KernelHandle guardian_;  // the watcher's alone once it runs
+  ui::KernelHandle stop_;      // ends the watcher
+  ui::KernelHandle watcher_;
   std::atomic<bool> released_{false};
   winapi::SystemState state_;
 };
@@ -52,9 +53,9 @@ int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemSta
 // The lock started again: its process handle, or null when it could not be started.
 using Relaunch = std::function<HANDLE()>;
 // Watches `lock` (a process handle, owned) until it ends with `ended` set, starting a new lock
-// each time the watched one ends without it. When the lock cannot come back (two failed starts in a row; a
-// lock that dies within a second of its start counts as one), Windows' own lock takes over and
-// the machine is given back. Returns 0 when the lock ended rightly.
+// each time the watched one ends without it. When the lock cannot come back (two failed starts in a
+// row; a lock that dies within a second of its start counts as one), Windows' own lock takes over
+// and the machine is given back. Returns 0 when the lock ended rightly.
 int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::SystemState& state);
 
 // Windows' own lock, replaceable by tests.

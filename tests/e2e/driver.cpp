@@ -1,6 +1,6 @@
 #include "driver.hpp"
 
-#include <tlhelp32.h>
+#include "folder_processes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,26 +127,7 @@ ProgramFolder::ProgramFolder() : folder_("mvp"), currentDir_("mvc") {
   }
 }
 
-ProgramFolder::~ProgramFolder() {
-  // A guardian brings back a lock ended before it, and a lock a guardian: every process found is
-  // opened first and ended at once, so none gets the time to start another, round after round.
-  WaitUntil(
-      [&] {
-        std::vector<HANDLE> processes;
-        for (DWORD pid : ProcessesIn(folder_)) {
-          if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-            processes.push_back(process);
-          }
-        }
-        for (HANDLE process : processes) TerminateProcess(process, 0xDEAD);
-        for (HANDLE process : processes) {
-          WaitForSingleObject(process, 5000);
-          CloseHandle(process);
-        }
-        return processes.empty();
-      },
-      30s);
-}
+ProgramFolder::~ProgramFolder() { folders::EndProcessesInFolder(folder_.Path(), 30s); }
 
 std::string ProgramFolder::ExePath() const { return folder_.File("murkveil.exe"); }
 
@@ -277,29 +258,7 @@ bool ChildProcess::Attach(DWORD pid) {
 }
 
 std::vector<DWORD> ProcessesIn(const TempFolder& folder) {
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  const std::string prefix = lower(folder.Path() + "\\");
-  std::vector<DWORD> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-    if (!process) continue;
-    char path[MAX_PATH * 2] = {};
-    DWORD size = sizeof path;
-    if (QueryFullProcessImageNameA(process, 0, path, &size) &&
-        lower(std::string(path, size)).starts_with(prefix)) {
-      found.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return found;
+  return folders::ProcessesInFolder(folder.Path());
 }
 
 DWORD LockScreenProcess(const TempFolder& folder) {

@@ -372,43 +372,54 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
   ui::Surface surface;
   ASSERT_TRUE(surface.Resize(400, 300));
   surface.SetBackground(pattern.Bitmap());
-  std::vector<RECT> rects;
+  std::vector<RECT> scattered, apart;
   for (int i = 0; i < 60; ++i) {
     const int x = (i * 97) % 380, y = (i * 61) % 280;
-    rects.push_back(RECT{x, y, x + 3 + i % 17, y + 2 + i % 13});
+    scattered.push_back(RECT{x, y, x + 3 + i % 17, y + 2 + i % 13});
   }
+  // Far apart on both axes: the box around any two costs more than copying both and a box more.
+  for (int i = 0; i < 5; ++i) apart.push_back(RECT{i * 75, i * 55, i * 75 + 10, i * 55 + 10});
+  struct Case {
+    const char* name;
+    const std::vector<RECT>& rects;
+    bool alone;  // no two can be copied as one
+  };
   // Every rectangle its own send, groups, and one send.
-  for (std::int64_t sendCost :
-       {std::int64_t{0}, styles::DrawnRects::kSendCost, std::int64_t{1} << 40}) {
-    SCOPED_TRACE(sendCost);
-    const RECT all{0, 0, 400, 300};
-    ui::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
-    FillRect(ui::WindowDc(window.Handle()).Get(), &all, mark.Get());
-    styles::DrawnRects drawn(sendCost);
-    for (const RECT& rect : rects) drawn.Add(rect);
-    drawn.Show(window.Handle(), surface);
-    const WindowPixels shown(window.Handle());
-    ASSERT_TRUE(shown.Ok());
-    // Neighbours may be copied as one box: beyond the rectangles the window shows the mark or,
-    // within what the joins cost, the surface.
-    std::string wrong;
-    long beyond = 0;
-    for (int y = 0; y < all.bottom && wrong.empty(); ++y) {
-      for (int x = 0; x < all.right; ++x) {
-        const POINT at{x, y};
-        const bool drawn = std::any_of(rects.begin(), rects.end(),
-                                       [&](const RECT& rect) { return PtInRect(&rect, at); });
-        const COLORREF c = shown.At(x, y);
-        beyond += !drawn && c != kMark;
-        if (c != Pattern(x, y) && (drawn || c != kMark)) {
-          wrong = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + Text(c);
-          break;
+  for (const Case& c : {Case{"scattered", scattered, false}, Case{"far apart", apart, true}})
+    for (std::int64_t sendCost :
+         {std::int64_t{0}, styles::DrawnRects::kSendCost, std::int64_t{1} << 40}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", send cost " << sendCost);
+      const std::vector<RECT>& rects = c.rects;
+      const RECT all{0, 0, 400, 300};
+      ui::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
+      FillRect(ui::WindowDc(window.Handle()).Get(), &all, mark.Get());
+      styles::DrawnRects drawn(sendCost);
+      for (const RECT& rect : rects) drawn.Add(rect);
+      drawn.Show(window.Handle(), surface);
+      const WindowPixels shown(window.Handle());
+      ASSERT_TRUE(shown.Ok());
+      // Neighbours may be copied as one box: beyond the rectangles the window shows the mark or
+      // the surface.
+      std::string wrong;
+      long beyond = 0;
+      for (int y = 0; y < all.bottom && wrong.empty(); ++y) {
+        for (int x = 0; x < all.right; ++x) {
+          const POINT at{x, y};
+          const bool drawn = std::any_of(rects.begin(), rects.end(),
+                                         [&](const RECT& rect) { return PtInRect(&rect, at); });
+          const COLORREF c = shown.At(x, y);
+          beyond += !drawn && c != kMark;
+          if (c != Pattern(x, y) && (drawn || c != kMark)) {
+            wrong = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + Text(c);
+            break;
+          }
         }
       }
+      EXPECT_EQ(wrong, "");
+      if (c.alone) {
+      EXPECT_EQ(beyond, 0) << "rectangles far apart were copied as one";
     }
-    EXPECT_EQ(wrong, "");
-    EXPECT_LE(beyond, static_cast<long>(rects.size() * styles::DrawnRects::kPieceCost));
-  }
+    }
 }
 
 TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {

@@ -1,0 +1,64 @@
+#pragma once
+// The processes whose program file lies in a folder, and ending them. A guardian brings back a
+// lock ended before it, and a lock a guardian: every process found is opened first and all are
+// ended at once, so none gets the time to start another, round after round. Shared by the
+// end-to-end tests and the benchmarks.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace mv::folders {
+
+inline std::vector<DWORD> ProcessesInFolder(const std::string& folder) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string prefix = lower(folder + "\\");
+  std::vector<DWORD> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    if (QueryFullProcessImageNameA(process, 0, path, &size) &&
+        lower(std::string(path, size)).starts_with(prefix)) {
+      found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// Ends every process of the folder, round after round, until none is left or `timeout` passes.
+// True when none is left.
+inline bool EndProcessesInFolder(const std::string& folder, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::vector<HANDLE> processes;
+    for (DWORD pid : ProcessesInFolder(folder)) {
+      if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        processes.push_back(process);
+      }
+    }
+    if (processes.empty()) return true;
+    for (HANDLE process : processes) TerminateProcess(process, 0xDEAD);
+    for (HANDLE process : processes) {
+      WaitForSingleObject(process, 5000);
+      CloseHandle(process);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return ProcessesInFolder(folder).empty();
+    Sleep(50);
+  }
+}
+
+}  // namespace mv::folders
