@@ -180,6 +180,12 @@ int Run(const CommandLine& commandLine) {
     TheProgram().Tell(key.message);
     return kCannotStart;
   }
+  // While another run is locked, this one ends: a lock is not added (ShowLockScreen), and no
+  // settings dialog opens beside it.
+  if (commandLine.mode != Mode::Lock && commandLine.mode != Mode::Relock &&
+      LockIsUp(store::ProgramFolder())) {
+    return 0;
+  }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
   if (!Main().Open()) {

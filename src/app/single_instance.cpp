@@ -64,4 +64,9 @@ bool SingleLock::Take(std::string_view folder) {
 
 void SingleLock::Release() { object_.Reset(); }
 
+bool LockIsUp(std::string_view folder) {
+  const ui::KernelHandle object(OpenMutexA(SYNCHRONIZE, FALSE, LockObjectName(folder).c_str()));
+  return static_cast<bool>(object) || GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 }  // namespace mv::app

@@ -28,6 +28,10 @@ class SingleLock {
   ui::KernelHandle object_;
 };
 
+// Whether a run is locked in this folder now: a second run then opens no settings dialog, which
+// would hold the password and could save another.
+bool LockIsUp(std::string_view folder);
+
 // The object's name: the same for every spelling of one folder (case, short names, a relative
 // path, a trailing backslash), in the session's own namespace.
 std::string LockObjectName(std::string_view folder);

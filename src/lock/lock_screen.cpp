@@ -13,6 +13,9 @@
 namespace mv::lock {
 namespace {
 
+// Not a failed start for the guardian, which brings the lock back.
+constexpr int kLockWindowLost = 4;
+
 constexpr UINT kReassert = WM_APP + 0x200;
 
 // Makes a window of this thread the foreground window. Windows hands the foreground to a
@@ -260,9 +263,12 @@ void LockScreen::RequestReassert() {
 void LockScreen::Reassert() {
   HWND self = Handle();
   if (!self || !guarding_ || releasing_) return;
+  if (adopted_ || GetAncestor(self, GA_PARENT) != GetDesktopWindow()) {
+    flow_.EndProgram(kLockWindowLost);
+    return;
+  }
   const LONG style = GetWindowLongA(self, GWL_STYLE);
   if (style & WS_CHILD) SetWindowLongA(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
-  if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
   if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
   if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
 
@@ -375,6 +381,9 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_WINDOWPOSCHANGED:
     case WM_STYLECHANGED:
+      if (guarding_ && !releasing_ && GetAncestor(Handle(), GA_PARENT) != GetDesktopWindow()) {
+        adopted_ = true;
+      }
       if (Displaced()) RequestReassert();
       return std::nullopt;
     case WM_ENABLE:
@@ -395,6 +404,9 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_DESTROY:
+      // Destroyed while locked, not closed (with a parent another program gave it): the run ends
+      // so that its guardian brings the lock back.
+      if (guarding_ && !releasing_) flow_.EndProgram(kLockWindowLost);
       guard_.Stop();
       vortexTimer.Forget();
       taskLogTimer.Forget();

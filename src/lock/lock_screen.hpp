@@ -92,6 +92,10 @@ class LockScreen : public ui::Window {
   // From the first showing on, the window holds its place; while it closes, it lets go.
   bool guarding_ = false;
   bool releasing_ = false;
+  // Once another program's window has been its parent, the window cannot be trusted to be on the
+  // screen (Wine may have lost it with that window): the run ends for its guardian to bring a
+  // fresh lock.
+  bool adopted_ = false;
   bool reassertPosted_ = false;
   CoverGuard guard_;
 };

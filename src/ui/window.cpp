@@ -136,8 +136,9 @@ void Window::Detach() {
 
 namespace {
 
-// The system makes and ends a window on its own thread, sending these there; another program's
-// copy, sent or posted, would cut the object off its window and leave a bare window behind.
+// The system makes and ends a top-level window on its own thread and never posts these; another
+// program's copy would cut the object off its window and leave a bare window behind. (A child of
+// another program's window is ended by that window's thread.)
 bool IsLifeMessage(UINT msg) {
   return msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY;
 }
@@ -145,7 +146,8 @@ bool IsLifeMessage(UINT msg) {
 }  // namespace
 
 LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (IsLifeMessage(msg) && InSendMessage()) return 0;
+  if (IsLifeMessage(msg) && InSendMessage() && GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow())
+    return 0;
   if (msg == WM_NCCREATE) {
     auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));

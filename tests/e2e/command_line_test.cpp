@@ -71,7 +71,8 @@ class CommandLineTest : public LockSession {
 
 // ---- /s: the lock at once
 
-class LockArgumentTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
+class LockArgumentTest : public CommandLineTest,
+                         public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LockArgumentTest, LocksAtOnceWhateverSetupSaysAndTheRightPasswordEnds) {
   Start(Prepared(With(kQuietLock, "Setup=1"), GetParam()));
@@ -83,10 +84,10 @@ TEST_P(LockArgumentTest, LocksAtOnceWhateverSetupSaysAndTheRightPasswordEnds) {
   EXPECT_FALSE(dialogShown.Seen()) << "the settings dialog was shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, LockArgumentTest, ::testing::Values("/s", "/S", "-s"),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "Slash" : info.index == 1 ? "SlashUpper" : "Dash");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, LockArgumentTest, ::testing::Values("/s", "/S", "-s"), [](const auto& info) {
+      return std::string(info.index == 0 ? "Slash" : info.index == 1 ? "SlashUpper" : "Dash");
+    });
 
 // ---- /c and a screen saver's file: the settings alone
 
@@ -105,7 +106,8 @@ TEST_P(SettingsAloneTest, OnlyTheDialogOpensAndOkSavesAndEndsWithoutLocking) {
   const std::vector<std::string> settings{"Setup=0", "SysLock=0", "TaskLog=0", "Style=02"};
   const std::string programFile = GetParam().programFile;
   if (programFile != "murkveil.exe") {
-    ASSERT_TRUE(CopyFileA(folder_.ExePath().c_str(), folder_.Folder().File(programFile).c_str(), TRUE));
+    ASSERT_TRUE(
+        CopyFileA(folder_.ExePath().c_str(), folder_.Folder().File(programFile).c_str(), TRUE));
   }
   ColouredWindow owner(RGB(90, 90, 90), {700, 520, 900, 680});
   std::string arguments = GetParam().arguments;
@@ -115,8 +117,8 @@ TEST_P(SettingsAloneTest, OnlyTheDialogOpensAndOkSavesAndEndsWithoutLocking) {
   Program& program = Start(Prepared(settings, arguments, programFile));
   WindowWatch lock(program, kLockScreenWindow);
   HWND dialog = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (dialog = program.Find(Visible(kSettingsDialog))) != nullptr; },
-                        kStartTimeout))
+  ASSERT_TRUE(PumpUntil(
+      [&] { return (dialog = program.Find(Visible(kSettingsDialog))) != nullptr; }, kStartTimeout))
       << "no settings dialog";
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), owned ? owner.Handle() : nullptr);
   EXPECT_EQ(ShownWindows(program), std::vector<HWND>{dialog});
@@ -219,7 +221,8 @@ struct NoPreviewCase {
   friend void PrintTo(const NoPreviewCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NoPreviewTest : public CommandLineTest, public ::testing::WithParamInterface<NoPreviewCase> {};
+class NoPreviewTest : public CommandLineTest,
+                      public ::testing::WithParamInterface<NoPreviewCase> {};
 
 TEST_P(NoPreviewTest, EndsAtOnceWithCodeTwoAndNoWindow) {
   std::string arguments = GetParam().arguments;
@@ -248,7 +251,8 @@ class UnknownArgumentsTest : public CommandLineTest,
 
 TEST_P(UnknownArgumentsTest, MessageListsThemThenExitCodeTwo) {
   std::string arguments;
-  for (const std::string& argument : GetParam()) arguments += (arguments.empty() ? "" : " ") + argument;
+  for (const std::string& argument : GetParam())
+    arguments += (arguments.empty() ? "" : " ") + argument;
   // A start without arguments would lock.
   Program& program = Start(Prepared(With(kQuietLock, "Setup=0"), arguments));
   WindowWatch lock(program, kLockScreenWindow);
@@ -257,7 +261,8 @@ TEST_P(UnknownArgumentsTest, MessageListsThemThenExitCodeTwo) {
   ASSERT_NE(box, nullptr) << "no message";
   const std::string text = ChildTexts(box);
   for (const std::string& argument : GetParam()) {
-    EXPECT_NE(text.find("    " + argument + "\n"), std::string::npos) << argument << " in:\n" << text;
+    EXPECT_NE(text.find("    " + argument + "\n"), std::string::npos) << argument << " in:\n"
+                                                                      << text;
   }
   ASSERT_TRUE(PressKey(box, VK_RETURN));
   EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(2));
@@ -276,9 +281,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, UnknownArgumentsTest,
 TEST_F(CommandLineTest, SecondStartDuringALockAddsNoLockAndTheFirstStillUnlocks) {
   Start(Prepared(With(kQuietLock, "Setup=0"), ""));
   ASSERT_NO_FATAL_FAILURE(WaitForLock());
-  for (const char* arguments : {"/s", ""}) {
-    SCOPED_TRACE(std::string("second start with \"") + arguments + "\"");
-    Program& second = Start({.arguments = arguments});
+  struct Second {
+    const char* arguments;
+    const char* setup;
+  };
+  // A lock, the settings dialog of "Setup"=1, and the settings alone: none beside a lock.
+  for (const Second& c : {Second{"/s", "Setup=0"}, Second{"", "Setup=0"}, Second{"", "Setup=1"},
+                          Second{"/c", "Setup=0"}}) {
+    SCOPED_TRACE(std::string("second start with \"") + c.arguments + "\", " + c.setup);
+    folder_.WriteSettings(With(kQuietLock, c.setup));
+    Program& second = Start({.arguments = c.arguments});
     WindowWatch lock(second, kLockScreenWindow);
     WindowWatch dialog(second, Visible(kSettingsDialog));
     EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));

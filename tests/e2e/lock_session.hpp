@@ -10,6 +10,7 @@
 
 #include "driver.hpp"
 #include "e2e_fixture.hpp"
+#include "folder_processes.hpp"
 
 namespace mv::e2e {
 
@@ -200,6 +201,9 @@ class SystemLockSession : public LockSession {
     ASSERT_TRUE(IsWindowEnabled(Tray()));
   }
   void TearDown() override {
+    // Every process of the folder, the guardian and any lock it brought back with it, before the
+    // machine is given back: none is left to lock it again after.
+    folders::EndProcessesInFolder(folder_.Folder().Path(), 30s);
     if (program_) program_->Kill();
     LiftSystemLock();
     if (desktopKeeper_) DestroyWindow(desktopKeeper_);

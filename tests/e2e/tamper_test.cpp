@@ -257,18 +257,6 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TamperTest, LockTakesItsWindowBackFromANewParent) {
-  ASSERT_NO_FATAL_FAILURE(Lock());
-  Attacker adopter;
-  ASSERT_TRUE(adopter.Start(Cmd("adopt", lock_)));
-  EXPECT_TRUE(WaitUntil([&] { return GetAncestor(lock_, GA_PARENT) == GetDesktopWindow(); }, 5s))
-      << "the lock screen stays inside the other program's window";
-  EXPECT_TRUE(WaitUntil([] { return PixelsOf(kAbove) == 0; }, 5s)) << "the new parent shows";
-  ExpectCovered("re-parenting");
-  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
-  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
-}
-
 // ---- windows of another program above the lock
 
 // The attacker's window verbs: a new topmost window, and an ordinary one made topmost.
@@ -369,6 +357,31 @@ TEST_F(KillTest, KilledLockComesBackAndTheRightPasswordEndsEverything) {
   EXPECT_FALSE(IsWindowEnabled(Tray())) << "the lock that came back left the taskbar enabled";
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// Another program's window made the lock's parent, kept or destroyed at once: Wine may lose the
+// lock's window from the screen with it, so the run ends and its guardian brings a fresh lock.
+class AdoptTest : public KillTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AdoptTest, AdoptedLockIsBroughtBackFresh) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  const DWORD attacked = Owner().Pid();
+  Attacker adopter;  // "adopt" keeps its window until the end
+  if (std::string(GetParam()) == "adopt") {
+    ASSERT_TRUE(adopter.Start(Cmd(GetParam(), lock_)));
+  } else {
+    Attack(Cmd(GetParam(), lock_));
+  }
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+  EXPECT_NE(Owner().Pid(), attacked);
+  EXPECT_EQ(GetAncestor(lock_, GA_PARENT), GetDesktopWindow());
+  ExpectCovered(GetParam());
+  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, AdoptTest, ::testing::Values("adopt", "adoptanddestroy"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(KillTest, CrashedLockComesBack) {
   ASSERT_NO_FATAL_FAILURE(Lock());
