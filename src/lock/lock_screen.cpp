@@ -403,9 +403,12 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       }
       if (!wParam) RequestReassert();
       return std::nullopt;
+    case WM_NCDESTROY:
+      if (guarding_ && !releasing_) flow_.EndProgram(kLockWindowLost);
+      return std::nullopt;
     case WM_DESTROY:
-      // Destroyed while locked, not closed (with a parent another program gave it): the run ends
-      // so that its guardian brings the lock back.
+      // Destroyed while locked, not closed (with a parent another program gave it, or a message
+      // another program sent): the run ends so that its guardian brings the lock back.
       if (guarding_ && !releasing_) flow_.EndProgram(kLockWindowLost);
       guard_.Stop();
       vortexTimer.Forget();

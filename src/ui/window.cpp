@@ -136,9 +136,7 @@ void Window::Detach() {
 
 namespace {
 
-// The system makes and ends a top-level window on its own thread and never posts these; another
-// program's copy would cut the object off its window and leave a bare window behind. (A child of
-// another program's window is ended by that window's thread.)
+// The system never posts these: a posted one is another program's.
 bool IsLifeMessage(UINT msg) {
   return msg == WM_NCCREATE || msg == WM_CREATE || msg == WM_DESTROY || msg == WM_NCDESTROY;
 }
@@ -146,8 +144,6 @@ bool IsLifeMessage(UINT msg) {
 }  // namespace
 
 LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (IsLifeMessage(msg) && InSendMessage() && GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow())
-    return 0;
   if (msg == WM_NCCREATE) {
     auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
@@ -157,9 +153,12 @@ LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   auto* self = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
+    // The window's own handlers see it last, whoever sent it (a forged one included), before the
+    // object lets go of the window.
+    const LRESULT result = self->Dispatch(msg, wParam, lParam);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     self->Detach();
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return result;
   }
   return self->Dispatch(msg, wParam, lParam);
 }

@@ -218,13 +218,7 @@ const LockTamper kLockTampers[] = {
        ClickAt({700, 600});
      }},
     {"SizedFromWindowMenu", [](HWND l) { Post(l, WM_SYSCOMMAND, SC_SIZE); }},
-    // Messages only the system sends the window itself: the object must not let go of it.
-    {"SentDestroyThenHidden",
-     [](HWND l) {
-       Send(l, WM_DESTROY);
-       Send(l, WM_NCDESTROY);
-       Show(l, SW_HIDE);
-     }},
+    // Never posted by the system: a posted one is ignored.
     {"PostedDestroyThenHidden",
      [](HWND l) {
        Post(l, WM_NCDESTROY, 0);
@@ -358,30 +352,46 @@ TEST_F(KillTest, KilledLockComesBackAndTheRightPasswordEndsEverything) {
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
 
-// Another program's window made the lock's parent, kept or destroyed at once: Wine may lose the
-// lock's window from the screen with it, so the run ends and its guardian brings a fresh lock.
-class AdoptTest : public KillTest, public ::testing::WithParamInterface<const char*> {};
+// Attacks after which the lock's window cannot be trusted: made the child of another program's
+// window, kept or destroyed at once (Wine may lose the window from the screen with it), or sent
+// the messages of its destruction. The run ends and its guardian brings a fresh lock.
+struct FreshLockCase {
+  const char* name;
+  const char* verb;  // the attacker's
+  const char* arguments;
+  bool keeps;  // the attacker keeps running, its window with it
+  friend void PrintTo(const FreshLockCase& c, std::ostream* os) { *os << c.name; }
+};
 
-TEST_P(AdoptTest, AdoptedLockIsBroughtBackFresh) {
+class AdoptTest : public KillTest, public ::testing::WithParamInterface<FreshLockCase> {};
+
+TEST_P(AdoptTest, LockIsBroughtBackFresh) {
   ASSERT_NO_FATAL_FAILURE(Lock());
   ASSERT_TRUE(Guarded());
   const DWORD attacked = Owner().Pid();
-  Attacker adopter;  // "adopt" keeps its window until the end
-  if (std::string(GetParam()) == "adopt") {
-    ASSERT_TRUE(adopter.Start(Cmd(GetParam(), lock_)));
+  const FreshLockCase& c = GetParam();
+  Attacker adopter;
+  if (c.keeps) {
+    ASSERT_TRUE(adopter.Start(Cmd(c.verb, lock_, c.arguments)));
   } else {
-    Attack(Cmd(GetParam(), lock_));
+    // No exit code to judge by: a sent message may find the lock's run ending as it handles it.
+    Attacker::Run(Cmd(c.verb, lock_, c.arguments));
   }
   ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
   EXPECT_NE(Owner().Pid(), attacked);
   EXPECT_EQ(GetAncestor(lock_, GA_PARENT), GetDesktopWindow());
-  ExpectCovered(GetParam());
+  ExpectCovered(c.name);
   EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
 
-INSTANTIATE_TEST_SUITE_P(Attacks, AdoptTest, ::testing::Values("adopt", "adoptanddestroy"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, AdoptTest,
+    ::testing::Values(FreshLockCase{"Adopted", "adopt", "", true},
+                      FreshLockCase{"AdoptedAndParentDestroyed", "adoptanddestroy", "", false},
+                      FreshLockCase{"SentDestroy", "send", "2 0 0", false},
+                      FreshLockCase{"SentNcDestroy", "send", "130 0 0", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KillTest, CrashedLockComesBack) {
   ASSERT_NO_FATAL_FAILURE(Lock());
