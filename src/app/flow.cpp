@@ -24,7 +24,7 @@ namespace {
 Ender g_ender;
 
 void ShowError(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), settings::kCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  ui::ShowMessage(nullptr, text, settings::kCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 class Program final : public settings::SettingsFlow, public lock::LockFlow {

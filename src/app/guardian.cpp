@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "store/paths.hpp"
 
 namespace mv::app {
@@ -26,8 +27,8 @@ std::string Arguments(const char* mode, DWORD pid, HANDLE ended, const winapi::S
 // The program file again, with only the event inherited, in this process's current directory.
 // Out of the lock's job where the job allows it, so that ending the job does not end both.
 HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
-  const std::string& exe = store::ProgramPath();
-  std::string commandLine = "\"" + exe + "\" " + arguments;
+  const std::wstring exe = base::Wide(store::ProgramPath());
+  std::wstring commandLine = L"\"" + exe + L"\" " + base::Wide(arguments);
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::string storage(size, '\0');
@@ -36,17 +37,17 @@ HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
   HANDLE inherited[] = {ended};
   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                             sizeof inherited, nullptr, nullptr);
-  STARTUPINFOEXA startup{};
+  STARTUPINFOEX startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION info{};
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
-  BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
-                                &startup.StartupInfo, &info);
+  BOOL started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
+                               &startup.StartupInfo, &info);
   if (!started) {
-    started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                             nullptr, nullptr, &startup.StartupInfo, &info);
+    started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                            nullptr, &startup.StartupInfo, &info);
   }
   DeleteProcThreadAttributeList(attributes);
   if (!started) return nullptr;
@@ -70,7 +71,7 @@ GuardLink::~GuardLink() {
 void GuardLink::Start(const winapi::SystemState& state) {
   if (ended_ || !g_enabled) return;
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  ended_.Reset(CreateEventA(&inheritable, TRUE, FALSE, nullptr));
+  ended_.Reset(CreateEvent(&inheritable, TRUE, FALSE, nullptr));
   if (!ended_) return;
   state_ = state;
   StartGuardian();
@@ -107,7 +108,7 @@ void GuardLink::StartGuardian() {
 void GuardLink::Watch(HANDLE guardian) {
   guardian_.Reset(guardian);
   if (watcher_) return;
-  stop_.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  stop_.Reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
   if (!stop_) return;
   constexpr SIZE_T kWatcherStack = 64 * 1024;
   watcher_.Reset(CreateThread(nullptr, kWatcherStack, WatchGuardians, this,

@@ -6,30 +6,32 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace mv::app {
 namespace {
 
 // Calls a path function of the system with a buffer large enough for its answer.
 template <class PathCall>
-std::string AskPath(const std::string& path, PathCall call) {
-  std::vector<char> buffer(MAX_PATH);
+std::wstring AskPath(const std::wstring& path, PathCall call) {
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (int tries = 0; tries < 4; ++tries) {
     const DWORD n = call(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return path;
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
     buffer.resize(n + 1);
   }
   return path;
 }
 
 std::string CanonicalFolder(std::string_view folder) {
-  std::string path = AskPath(std::string(folder), [](const char* in, char* out, DWORD size) {
-    return GetFullPathNameA(in, size, out, nullptr);
+  std::wstring path = AskPath(base::Wide(folder), [](const wchar_t* in, wchar_t* out, DWORD size) {
+    return GetFullPathName(in, size, out, nullptr);
   });
-  path = AskPath(path, GetLongPathNameA);
-  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  if (!path.empty()) CharUpperBuffA(path.data(), static_cast<DWORD>(path.size()));
-  return path;
+  path = AskPath(path, GetLongPathName);
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (!path.empty()) CharUpperBuff(path.data(), static_cast<DWORD>(path.size()));
+  return base::Narrow(path);
 }
 
 // FNV-1a: a path can be longer than an object's name may be, and may hold backslashes, which a
@@ -54,7 +56,7 @@ std::string LockObjectName(std::string_view folder) {
 
 bool SingleLock::Take(std::string_view folder) {
   if (object_) return true;
-  ui::KernelHandle object(CreateMutexA(nullptr, FALSE, LockObjectName(folder).c_str()));
+  ui::KernelHandle object(CreateMutex(nullptr, FALSE, base::Wide(LockObjectName(folder)).c_str()));
   const DWORD error = GetLastError();
   if (!object) return error != ERROR_ACCESS_DENIED;  // denied: it exists, made by another user
   if (error == ERROR_ALREADY_EXISTS) return false;
@@ -65,7 +67,8 @@ bool SingleLock::Take(std::string_view folder) {
 void SingleLock::Release() { object_.Reset(); }
 
 bool LockIsUp(std::string_view folder) {
-  const ui::KernelHandle object(OpenMutexA(SYNCHRONIZE, FALSE, LockObjectName(folder).c_str()));
+  const ui::KernelHandle object(
+      OpenMutex(SYNCHRONIZE, FALSE, base::Wide(LockObjectName(folder)).c_str()));
   return static_cast<bool>(object) || GetLastError() == ERROR_ACCESS_DENIED;
 }
 

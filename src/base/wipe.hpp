@@ -10,6 +10,7 @@ namespace mv::base {
 // Overwrites a secret's bytes in a way the optimiser keeps, then empties the text. The whole
 // block is overwritten, the part past the text too: it may still hold a longer, older secret.
 void Wipe(std::string& secret);
+void Wipe(std::wstring& secret);  // a password on its way to or from a window
 void Wipe(std::span<std::uint8_t> secret);
 
 // Gives the secret `size` bytes (new ones are zero). Where that needs a larger block, the bytes

@@ -15,7 +15,7 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
   DWORD process = 0;
   GetWindowThreadProcessId(hwnd, &process);
   if (process == GetCurrentProcessId()) return;
-  PostMessageA(g_window, g_message, 0, 0);
+  PostMessage(g_window, g_message, 0, 0);
 }
 
 HWINEVENTHOOK Hook(DWORD event) {

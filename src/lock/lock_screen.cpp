@@ -57,7 +57,7 @@ void ApplyCursorAction(store::CursorAction action) {
 ui::WindowParams LockScreen::Params() const {
   const RECT screen = ui::VirtualScreen();
   ui::WindowParams p;
-  p.className = "MurkveilLockScreen";
+  p.className = L"MurkveilLockScreen";
   p.style = WS_POPUP;
   p.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;  // no entry in the taskbar
   p.x = screen.left;
@@ -250,14 +250,14 @@ bool LockScreen::Displaced() const {
   GetWindowRect(self, &outer);
   return !IsWindowVisible(self) || IsIconic(self) || IsZoomed(self) || !IsWindowEnabled(self) ||
          GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
-         (GetWindowLongA(self, GWL_STYLE) & WS_CHILD) ||
-         !(GetWindowLongA(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
+         (GetWindowLong(self, GWL_STYLE) & WS_CHILD) ||
+         !(GetWindowLong(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
          !SameRect(outer, ui::VirtualScreen());
 }
 
 void LockScreen::RequestReassert() {
   if (!Handle() || reassertPosted_) return;
-  reassertPosted_ = PostMessageA(Handle(), kReassert, 0, 0) != 0;
+  reassertPosted_ = PostMessage(Handle(), kReassert, 0, 0) != 0;
 }
 
 void LockScreen::Reassert() {
@@ -267,8 +267,8 @@ void LockScreen::Reassert() {
     flow_.EndProgram(kLockWindowLost);
     return;
   }
-  const LONG style = GetWindowLongA(self, GWL_STYLE);
-  if (style & WS_CHILD) SetWindowLongA(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  const LONG style = GetWindowLong(self, GWL_STYLE);
+  if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
   if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
   if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
 

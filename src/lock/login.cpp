@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "lock/lock_screen.hpp"
 #include "store/decisions.hpp"
@@ -40,7 +41,7 @@ ui::WindowParams Login::Params() const {
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, kExStyle);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   ui::WindowParams p;
-  p.className = "MurkveilLogin";
+  p.className = L"MurkveilLogin";
   p.caption = "Login";
   p.style = kStyle;
   p.exStyle = kExStyle;
@@ -60,7 +61,7 @@ void Login::OnOpen() {
   // takes the focus itself, so the Tab order is the box, OK, Cancel.
   lblPassword.Create(Handle(), "&Password:", {240, 120, 840, 375}, kLabelId,
                      ui::Label::AccessKey::Shown);
-  txtPassword.Create(Handle(), {1080, 120, 2325, 345}, kPasswordId, '*');
+  txtPassword.Create(Handle(), {1080, 120, 2325, 345}, kPasswordId, L'*');
   cmdOK.Create(Handle(), "OK", {480, 600, 1140, 390}, IDOK,
                WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
   cmdCancel.Create(Handle(), "Cancel", {2040, 600, 1140, 390}, IDCANCEL,
@@ -117,7 +118,7 @@ void Login::Unlock() {
 }
 
 void Login::RefuseAttempt() {
-  SetWindowTextA(Handle(), kFailureCaption);
+  SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
   SetFocus(txtPassword.Handle());
   SendSelectAllKeys();
   winapi::LogFailedAttempt(winapi::LocalNow());

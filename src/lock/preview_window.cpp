@@ -13,7 +13,7 @@ ui::WindowParams PreviewWindow::Params() const {
   RECT client{};
   GetClientRect(parent_, &client);
   ui::WindowParams p;
-  p.className = "MurkveilPreview";
+  p.className = L"MurkveilPreview";
   p.style = WS_CHILD | WS_CLIPSIBLINGS;
   // The parent belongs to another program, whose thread may not be answering messages.
   p.exStyle = WS_EX_NOPARENTNOTIFY;

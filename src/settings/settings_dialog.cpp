@@ -38,9 +38,8 @@ enum ControlId {
 };
 
 HICON PointerPicture() {
-  return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPointerId),
-                                       IMAGE_CURSOR, ui::PixelsX(480), ui::PixelsY(480),
-                                       LR_SHARED));
+  return static_cast<HICON>(LoadImage(GetModuleHandle(nullptr), MAKEINTRESOURCE(kPointerId),
+                                      IMAGE_CURSOR, ui::PixelsX(480), ui::PixelsY(480), LR_SHARED));
 }
 
 const char* SaveFailureText(store::SaveResult result) {
@@ -58,14 +57,14 @@ const char* SaveFailureText(store::SaveResult result) {
 ui::WindowParams SettingsDialog::Params() const {
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, 0);
   ui::WindowParams p;
-  p.className = "MurkveilSettings";
+  p.className = L"MurkveilSettings";
   p.caption = kCaption;
   p.style = kStyle;
   p.width = outer.cx;
   p.height = outer.cy;
   p.background = GetSysColorBrush(COLOR_BTNFACE);
   p.systemDpi = true;
-  p.icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kIconId));
+  p.icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(kIconId));
   p.owner = owner_;
   return p;
 }
@@ -90,7 +89,7 @@ void SettingsDialog::CreateControls() {
                         kCapturePreview);
   General.Create(w, "General", {120, 480, 3975, 1815}, kGeneral);
   General.Hide();
-  txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, '*');
+  txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, L'*');
   lblPassword.Create(General.Handle(), "Password:", {240, 1200, 975, 255}, kLblPassword);
   chkLockSys.Create(General.Handle(), "Lock system", {240, 360, 1455, 255}, kChkLockSys);
   chkTaskLog.Create(General.Handle(), "Track system tasks", {240, 720, 1695, 255}, kChkTaskLog);
@@ -297,10 +296,10 @@ bool SettingsDialog::SaveSettings() {
   if (result != store::SaveResult::Saved) {
     // Locking behind a password that was never stored would lock the user out: say so, and
     // write no setting, so the files never disagree.
-    MessageBoxA(Handle(), SaveFailureText(result), kCaption, MB_OK | MB_ICONERROR);
+    ui::ShowMessage(Handle(), SaveFailureText(result), kCaption, MB_OK | MB_ICONERROR);
     return false;
   }
-  picturePreview.SetMousePointer(LoadCursorA(nullptr, IDC_WAIT));
+  picturePreview.SetMousePointer(LoadCursor(nullptr, IDC_WAIT));
 
   store::WriteSetting(store::kStyle, Slider.Value());
   store::WriteSetting(store::kCursor, displayCursor.Value());

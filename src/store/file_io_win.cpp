@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.hpp"
 #include "base/wipe.hpp"
 
 #include "ui/handles.hpp"
@@ -28,20 +29,21 @@ bool WriteAll(HANDLE h, const std::string& content) {
 
 // Creates the file and writes it whole; a file it created but could not fill is removed again.
 bool WriteNew(const std::string& path, const std::string& content, DWORD disposition) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFile(base::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   const bool written = WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
   if (file.Close() && written) return true;
-  DeleteFileA(path.c_str());
+  DeleteFile(base::Wide(path).c_str());
   return false;
 }
 
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFile(base::Wide(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   // The bytes go straight into one block sized from the file, a byte more to see its end: no
   // buffer on the stack, and no block left behind by a growing text, keeps a password or a key.
@@ -71,9 +73,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 bool ReplaceFileContent(const std::string& path, const std::string& content) {
   const std::string fresh = path + ".new";
   if (!WriteNew(fresh, content, CREATE_ALWAYS)) return false;
-  if (!MoveFileExA(fresh.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(fresh.c_str());
+  const std::wstring wideFresh = base::Wide(fresh);
+  if (!MoveFileEx(wideFresh.c_str(), base::Wide(path).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFile(wideFresh.c_str());
     return false;
   }
   return true;
@@ -85,7 +88,7 @@ bool CreateNewFile(const std::string& path, const std::string& content) {
 
 FileSize SizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesEx(base::Wide(path).c_str(), GetFileExInfoStandard, &data)) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileSize::Missing
                                                                           : FileSize::NotEmpty;

@@ -1,16 +1,37 @@
 #include "store/password_file.hpp"
 
-#include "ui/handles.hpp"
-
 #include <windows.h>
 
+#include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/password_format.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
+#include "ui/handles.hpp"
 
 namespace mv::store {
+namespace {
+
+// A password stored before it was stored as UTF-8: its bytes are text in the system's code page.
+// Nullopt when the code page cannot read them, which never passes for another password.
+std::optional<std::string> FromSystemCodePage(const std::string& bytes) {
+  if (bytes.empty()) return std::string();
+  const int size = static_cast<int>(bytes.size());
+  const int length =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  std::optional<std::string> text;
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), length) ==
+      length) {
+    text = base::Narrow(wide);
+  }
+  base::Wipe(wide);
+  return text;
+}
+
+}  // namespace
 
 SaveResult SaveStoredPassword(std::string_view password) {
   if (ScrambleKey().empty()) return SaveResult::NoKey;
@@ -24,16 +45,21 @@ SaveResult SaveStoredPassword(std::string_view password) {
 std::optional<std::string> LoadStoredPassword() {
   auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
   if (!content) return std::nullopt;
-  std::optional<std::string> password = PasswordFromFileContent(*content, ScrambleKey());
+  std::optional<std::string> line = PasswordFromFileContent(*content, ScrambleKey());
   base::Wipe(*content);
-  return password;
+  if (!line) return std::nullopt;
+  StoredPassword stored = PasswordFromLine(std::move(*line));
+  if (!stored.inSystemCodePage) return std::move(stored.text);
+  std::optional<std::string> text = FromSystemCodePage(stored.text);
+  base::Wipe(stored.text);
+  return text;
 }
 
 void EnsurePasswordFileExists() {
   // Opened and closed at once: an empty file when there is none, an existing one unchanged.
-  const ui::FileHandle file(CreateFileA(ProgramFile(kPasswordFileName).c_str(), FILE_APPEND_DATA,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  const ui::FileHandle file(CreateFile(base::Wide(ProgramFile(kPasswordFileName)).c_str(),
+                                       FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace mv::store

@@ -4,15 +4,17 @@
 
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace mv::store {
 namespace {
 
 std::string ModulePath() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileName(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return base::Narrow(std::wstring_view(buffer.data(), n));
     buffer.resize(buffer.size() * 2);
   }
 }

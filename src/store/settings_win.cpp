@@ -2,21 +2,26 @@
 
 #include <windows.h>
 
+#include <iterator>
+
+#include "base/utf8.hpp"
 #include "store/paths.hpp"
 
 namespace mv::store {
 
 std::string ReadSetting(std::string_view key) {
-  char buffer[256];
-  const DWORD n =
-      GetPrivateProfileStringA(kSettingsSection, std::string(key).c_str(), kNoValue, buffer,
-                               sizeof buffer, ProgramFile(kSettingsFileName).c_str());
-  return std::string(buffer, n);
+  wchar_t buffer[256];
+  const DWORD n = GetPrivateProfileString(base::Wide(kSettingsSection).c_str(),
+                                          base::Wide(key).c_str(), base::Wide(kNoValue).c_str(),
+                                          buffer, static_cast<DWORD>(std::size(buffer)),
+                                          base::Wide(ProgramFile(kSettingsFileName)).c_str());
+  return base::Narrow(std::wstring_view(buffer, n));
 }
 
 void WriteSetting(std::string_view key, std::int32_t value) {
-  WritePrivateProfileStringA(kSettingsSection, std::string(key).c_str(),
-                             std::to_string(value).c_str(), ProgramFile(kSettingsFileName).c_str());
+  WritePrivateProfileString(base::Wide(kSettingsSection).c_str(), base::Wide(key).c_str(),
+                            std::to_wstring(value).c_str(),
+                            base::Wide(ProgramFile(kSettingsFileName)).c_str());
 }
 
 }  // namespace mv::store

@@ -21,7 +21,7 @@ void Find(HMODULE module, const char* name, WORD ordinal, Function& function) {
 const Library& TheLibrary() {
   static const Library library = [] {
     Library calls;
-    if (HMODULE module = LoadLibraryA("comctl32.dll")) {
+    if (HMODULE module = LoadLibrary(L"comctl32.dll")) {
       Find(module, "InitCommonControlsEx", 0, calls.initClasses);
       Find(module, "SetWindowSubclass", 410, calls.setSubclass);
       Find(module, "RemoveWindowSubclass", 412, calls.removeSubclass);
@@ -49,7 +49,7 @@ bool RemoveSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) {
 
 LRESULT DefSubclass(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   return TheLibrary().defSubclass ? TheLibrary().defSubclass(window, msg, wParam, lParam)
-                                  : DefWindowProcA(window, msg, wParam, lParam);
+                                  : DefWindowProc(window, msg, wParam, lParam);
 }
 
 }  // namespace mv::ui

@@ -2,20 +2,20 @@
 
 #include <commctrl.h>
 
-#include <vector>
-
+#include "base/utf8.hpp"
+#include "base/wipe.hpp"
 #include "ui/common_controls.hpp"
 #include "ui/handles.hpp"
 
 namespace mv::ui {
 namespace {
 
-constexpr char kOwnerProperty[] = "Murkveil.Control";
+constexpr wchar_t kOwnerProperty[] = L"Murkveil.Control";
 constexpr UINT_PTR kForwardSubclass = 1;
 constexpr UINT_PTR kOwnerSubclass = 2;
 
 Control* ControlOf(HWND hwnd) {
-  return hwnd ? static_cast<Control*>(GetPropA(hwnd, kOwnerProperty)) : nullptr;
+  return hwnd ? static_cast<Control*>(GetProp(hwnd, kOwnerProperty)) : nullptr;
 }
 
 HWND NotifyingControl(UINT msg, LPARAM lParam) {
@@ -52,7 +52,7 @@ bool IsForwarded(UINT msg) {
 LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR) {
   if (IsForwarded(msg)) {
-    if (HWND container = GetParent(hwnd)) return SendMessageA(container, msg, wParam, lParam);
+    if (HWND container = GetParent(hwnd)) return SendMessage(container, msg, wParam, lParam);
   }
   if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, ForwardToContainer, kForwardSubclass);
   return DefSubclass(hwnd, msg, wParam, lParam);
@@ -62,7 +62,7 @@ LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 LRESULT CALLBACK ForgetOwnerAtTheEnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR) {
   if (msg == WM_NCDESTROY) {
-    RemovePropA(hwnd, kOwnerProperty);
+    RemoveProp(hwnd, kOwnerProperty);
     RemoveSubclass(hwnd, ForgetOwnerAtTheEnd, kOwnerSubclass);
   }
   return DefSubclass(hwnd, msg, wParam, lParam);
@@ -71,7 +71,7 @@ LRESULT CALLBACK ForgetOwnerAtTheEnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 }  // namespace
 
 Control::~Control() {
-  if (HWND hwnd = Handle()) RemovePropA(hwnd, kOwnerProperty);
+  if (HWND hwnd = Handle()) RemoveProp(hwnd, kOwnerProperty);
 }
 
 HWND Control::Handle() const {
@@ -82,7 +82,7 @@ HWND Control::Handle() const {
 
 bool Control::Visible() const {
   HWND hwnd = Handle();
-  return hwnd && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+  return hwnd && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void Control::SetVisible(bool visible) {
@@ -101,42 +101,49 @@ void Control::SetEnabled(bool enabled) {
 HFONT ControlFont() {
   static const HFONT font = [] {
     const int height = -MulDiv(825, GetDeviceCaps(ScreenDc().Get(), LOGPIXELSY), 7200);
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+    return CreateFont(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
   }();
   return font;
 }
 
-HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
+HWND CreateControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style,
                    TwipRect twips, int id, DWORD exStyle) {
-  HWND control = CreateWindowExA(
-      exStyle, className, text.c_str(), WS_CHILD | style, PixelsX(twips.left), PixelsY(twips.top),
-      PixelsX(twips.width), PixelsY(twips.height), parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-  if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
+  HWND control = CreateWindowEx(
+      exStyle, className, base::Wide(text).c_str(), WS_CHILD | style, PixelsX(twips.left),
+      PixelsY(twips.top), PixelsX(twips.width), PixelsY(twips.height), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandle(nullptr), nullptr);
+  if (control) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
   return control;
 }
 
 std::string WindowText(HWND hwnd) {
   if (!hwnd) return {};
-  const int length = GetWindowTextLengthA(hwnd);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int got = GetWindowTextA(hwnd, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  // The text may be a password: the wide copy is wiped, and the UTF-8 one is made at its size.
+  const int length = GetWindowTextLength(hwnd);
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowText(hwnd, wide.data(), length + 1);
+  std::string text =
+      base::Narrow(std::wstring_view(wide).substr(0, static_cast<std::size_t>(got > 0 ? got : 0)));
+  base::Wipe(wide);
   return text;
 }
 
 void Control::SetText(const std::string& text) {
-  if (HWND hwnd = Handle()) SetWindowTextA(hwnd, text.c_str());
+  HWND hwnd = Handle();
+  if (!hwnd) return;
+  std::wstring wide = base::Wide(text);
+  SetWindowText(hwnd, wide.c_str());
+  base::Wipe(wide);
 }
 
-HWND Control::CreateIn(HWND container, const char* className, const std::string& text, DWORD style,
-                       TwipRect twips, int id, DWORD exStyle) {
-  if (HWND old = Handle()) RemovePropA(old, kOwnerProperty);
+HWND Control::CreateIn(HWND container, const wchar_t* className, const std::string& text,
+                       DWORD style, TwipRect twips, int id, DWORD exStyle) {
+  if (HWND old = Handle()) RemoveProp(old, kOwnerProperty);
   hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
   if (hwnd_) {
-    SetPropA(hwnd_, kOwnerProperty, this);
+    SetProp(hwnd_, kOwnerProperty, this);
     SetSubclass(hwnd_, ForgetOwnerAtTheEnd, kOwnerSubclass);
   }
   return hwnd_;
@@ -154,7 +161,7 @@ std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void Button::Create(HWND container, const std::string& caption, TwipRect twips, int id,
                     DWORD style) {
-  CreateIn(container, WC_BUTTONA, caption, style, twips, id);
+  CreateIn(container, WC_BUTTON, caption, style, twips, id);
 }
 
 std::optional<LRESULT> Button::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
@@ -166,11 +173,11 @@ std::optional<LRESULT> Button::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
 void Label::Create(HWND container, const std::string& caption, TwipRect twips, int id,
                    AccessKey accessKey) {
   const DWORD prefix = accessKey == AccessKey::Shown ? 0 : SS_NOPREFIX;
-  CreateIn(container, WC_STATICA, caption, WS_VISIBLE | SS_LEFT | prefix, twips, id);
+  CreateIn(container, WC_STATIC, caption, WS_VISIBLE | SS_LEFT | prefix, twips, id);
 }
 
 void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
-  HWND hwnd = CreateIn(container, WC_BUTTONA, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
+  HWND hwnd = CreateIn(container, WC_BUTTON, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
                        twips, id, WS_EX_CONTROLPARENT);
   if (hwnd) SetSubclass(hwnd, ForwardToContainer, kForwardSubclass);
 }
@@ -178,24 +185,23 @@ void Frame::Create(HWND container, const std::string& caption, TwipRect twips, i
 // ---- Tooltips
 
 void Tooltips::Create(HWND owner) {
-  hwnd_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner,
-                          nullptr, GetModuleHandleA(nullptr), nullptr);
+  hwnd_ = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                         GetModuleHandle(nullptr), nullptr);
 }
 
 void Tooltips::Add(const Control& control, const std::string& text) {
   HWND tips = Handle();
   HWND tool = control.Handle();
   if (!tips || !tool) return;
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  TTTOOLINFOA info{};
-  info.cbSize = TTTOOLINFOA_V1_SIZE;
+  std::wstring buffer = base::Wide(text);
+  TTTOOLINFO info{};
+  info.cbSize = TTTOOLINFOW_V1_SIZE;
   info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   info.hwnd = GetParent(tool);
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   info.lpszText = buffer.data();
-  SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessage(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 }  // namespace mv::ui

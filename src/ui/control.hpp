@@ -19,7 +19,7 @@ std::string WindowText(HWND hwnd);
 HFONT ControlFont();
 
 // Creates a child control at a twip rectangle of its parent's inner area, in the dialog font.
-HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
+HWND CreateControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style,
                    TwipRect twips, int id, DWORD exStyle = 0);
 
 class Control {
@@ -46,7 +46,7 @@ class Control {
 
  protected:
   // Creates the system window in the dialog font at a twip rectangle of the container's inner area.
-  HWND CreateIn(HWND container, const char* className, const std::string& text, DWORD style,
+  HWND CreateIn(HWND container, const wchar_t* className, const std::string& text, DWORD style,
                 TwipRect twips, int id, DWORD exStyle = 0);
   // A notification about this control that reached a top-level window; nullopt leaves it to the
   // window's default handling.

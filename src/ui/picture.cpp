@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "base/utf8.hpp"
+
 namespace mv::ui {
 namespace {
 
@@ -27,28 +29,19 @@ IWICImagingFactory* Factory() {
   return factory;
 }
 
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(static_cast<std::size_t>(length - 1));
-  return wide;
-}
-
 }  // namespace
 
 Picture Picture::Load(const std::string& path) {
   Picture picture;
   // No file, no picture: COM and the imaging component start only for a file that is there, and
   // the decoy picture a start looks for is often not.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring name = base::Wide(path);
+  const DWORD attributes = GetFileAttributes(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return picture;
   }
   IWICImagingFactory* factory = Factory();
-  const std::wstring name = Wide(path);
-  if (!factory || name.empty()) return picture;
+  if (!factory) return picture;
 
   // The decoder reads the file's content, so the name's extension does not matter.
   Com<IWICBitmapDecoder> decoder;

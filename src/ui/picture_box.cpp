@@ -9,13 +9,13 @@
 namespace mv::ui {
 namespace {
 
-constexpr char kClassName[] = "MurkveilPictureBox";
+constexpr wchar_t kClassName[] = L"MurkveilPictureBox";
 
 }  // namespace
 
 PictureBox::~PictureBox() {
   for (ImageBox* image : images_) image->container_ = nullptr;
-  if (HWND hwnd = Handle()) SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  if (HWND hwnd = Handle()) SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
 }
 
 void PictureBox::Create(HWND container, TwipRect twips, int id) {
@@ -23,7 +23,7 @@ void PictureBox::Create(HWND container, TwipRect twips, int id) {
   HWND hwnd =
       CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
   if (!hwnd) return;
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   surface_.SetBackground(nullptr);
   picture_ = Picture();
   pointer_ = nullptr;
@@ -72,7 +72,7 @@ void PictureBox::Paint() {
 }
 
 LRESULT CALLBACK PictureBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<PictureBox*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* self = reinterpret_cast<PictureBox*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   if (self) {
     switch (msg) {
       case WM_PAINT:
@@ -99,7 +99,7 @@ LRESULT CALLBACK PictureBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         break;
     }
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace mv::ui

@@ -6,23 +6,23 @@ namespace mv::ui {
 
 void Slider::Create(HWND container, TwipRect twips, int id, int minimum, int maximum,
                     int pageSize) {
-  HWND hwnd = CreateIn(container, TRACKBAR_CLASSA, "",
+  HWND hwnd = CreateIn(container, TRACKBAR_CLASS, "",
                        WS_VISIBLE | WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS, twips, id);
   if (!hwnd) return;
-  SendMessageA(hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(minimum, maximum));
-  SendMessageA(hwnd, TBM_SETTICFREQ, 1, 0);
-  SendMessageA(hwnd, TBM_SETLINESIZE, 0, 1);
-  SendMessageA(hwnd, TBM_SETPAGESIZE, 0, pageSize);
-  SendMessageA(hwnd, TBM_SETPOS, TRUE, minimum);
+  SendMessage(hwnd, TBM_SETRANGE, FALSE, MAKELPARAM(minimum, maximum));
+  SendMessage(hwnd, TBM_SETTICFREQ, 1, 0);
+  SendMessage(hwnd, TBM_SETLINESIZE, 0, 1);
+  SendMessage(hwnd, TBM_SETPAGESIZE, 0, pageSize);
+  SendMessage(hwnd, TBM_SETPOS, TRUE, minimum);
 }
 
 int Slider::Value() const {
   HWND hwnd = Handle();
-  return hwnd ? static_cast<int>(SendMessageA(hwnd, TBM_GETPOS, 0, 0)) : 0;
+  return hwnd ? static_cast<int>(SendMessage(hwnd, TBM_GETPOS, 0, 0)) : 0;
 }
 
 void Slider::SetValue(int value) {
-  if (HWND hwnd = Handle()) SendMessageA(hwnd, TBM_SETPOS, TRUE, value);
+  if (HWND hwnd = Handle()) SendMessage(hwnd, TBM_SETPOS, TRUE, value);
 }
 
 std::optional<LRESULT> Slider::OnNotification(UINT msg, WPARAM wParam, LPARAM) {

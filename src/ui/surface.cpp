@@ -46,7 +46,7 @@ void Surface::SetBackground(HBITMAP picture) {
 void Surface::PaintBackground() {
   if (!dc_ || !background_) return;
   BITMAP info{};
-  if (!GetObjectA(background_, sizeof info, &info)) return;
+  if (!GetObject(background_, sizeof info, &info)) return;
   MemoryDc source(dc_.Get());
   Selection picture(source.Get(), background_);
   if (picture.Ok())

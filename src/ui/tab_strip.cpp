@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <iterator>
+
+#include "base/utf8.hpp"
 #include "ui/common_controls.hpp"
 #include "ui/gdi.hpp"
 
@@ -47,36 +50,36 @@ LRESULT CALLBACK StayBeneath(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
 void TabStrip::Create(HWND container, TwipRect twips, int id,
                       const std::vector<std::string>& captions) {
   HWND hwnd =
-      CreateIn(container, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, twips, id);
+      CreateIn(container, WC_TABCONTROL, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, twips, id);
   if (!hwnd) return;
   SetSubclass(hwnd, StayBeneath, kBeneathSubclass);
   int index = 0;
   for (const std::string& caption : captions) {
-    std::string text = caption;
-    TCITEMA item{};
+    std::wstring text = base::Wide(caption);
+    TCITEM item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
-    SendMessageA(hwnd, TCM_INSERTITEMA, index++, reinterpret_cast<LPARAM>(&item));
+    SendMessage(hwnd, TCM_INSERTITEM, index++, reinterpret_cast<LPARAM>(&item));
   }
-  SendMessageA(hwnd, TCM_SETCURSEL, 0, 0);
+  SendMessage(hwnd, TCM_SETCURSEL, 0, 0);
   pageColour_.reset();
 }
 
 std::string TabStrip::SelectedCaption() const {
   HWND hwnd = Handle();
   if (!hwnd) return {};
-  const auto selected = SendMessageA(hwnd, TCM_GETCURSEL, 0, 0);
+  const auto selected = SendMessage(hwnd, TCM_GETCURSEL, 0, 0);
   if (selected < 0) return {};
-  char text[256] = {};
-  TCITEMA item{};
+  wchar_t text[256] = {};
+  TCITEM item{};
   item.mask = TCIF_TEXT;
   item.pszText = text;
-  item.cchTextMax = sizeof text;
-  if (!SendMessageA(hwnd, TCM_GETITEMA, static_cast<WPARAM>(selected),
-                    reinterpret_cast<LPARAM>(&item))) {
+  item.cchTextMax = static_cast<int>(std::size(text));
+  if (!SendMessage(hwnd, TCM_GETITEM, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(&item))) {
     return {};
   }
-  return item.pszText ? std::string(item.pszText) : std::string();
+  return item.pszText ? base::Narrow(item.pszText) : std::string();
 }
 
 COLORREF TabStrip::PageColour() const {
@@ -93,8 +96,8 @@ COLORREF TabStrip::PageColour() const {
   COLORREF colour = CLR_INVALID;
   if (dc.Get() && bitmap) {
     Selection selected(dc.Get(), bitmap.Get());
-    SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
-                 PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessage(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                PRF_CLIENT | PRF_ERASEBKGND);
     colour = GetPixel(dc.Get(), client.right / 2, client.bottom / 2);
   }
   if (colour == CLR_INVALID) return GetSysColor(COLOR_BTNFACE);

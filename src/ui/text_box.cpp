@@ -6,13 +6,12 @@
 
 namespace mv::ui {
 
-void TextBox::Create(HWND container, TwipRect twips, int id, char passwordChar) {
+void TextBox::Create(HWND container, TwipRect twips, int id, wchar_t passwordChar) {
   DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
   if (passwordChar) style |= ES_PASSWORD;
-  HWND hwnd = CreateIn(container, WC_EDITA, "", style, twips, id, WS_EX_CLIENTEDGE);
+  HWND hwnd = CreateIn(container, WC_EDIT, "", style, twips, id, WS_EX_CLIENTEDGE);
   if (hwnd && passwordChar) {
-    SendMessageA(hwnd, EM_SETPASSWORDCHAR,
-                 static_cast<WPARAM>(static_cast<unsigned char>(passwordChar)), 0);
+    SendMessage(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(passwordChar), 0);
   }
 }
 
@@ -34,11 +33,11 @@ void TextBox::Wipe() {
   HWND hwnd = Handle();
   if (!hwnd) return;
   // Text of the same length goes into the control's own buffer in place of the old one.
-  const std::string filler(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)), '*');
+  const std::wstring filler(static_cast<std::size_t>(GetWindowTextLength(hwnd)), L'*');
   settingFromCode_ = true;
-  SetWindowTextA(hwnd, filler.c_str());
-  SetWindowTextA(hwnd, "");
-  SendMessageA(hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
+  SetWindowText(hwnd, filler.c_str());
+  SetWindowText(hwnd, L"");
+  SendMessage(hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
   settingFromCode_ = false;
 }
 

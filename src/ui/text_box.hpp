@@ -10,7 +10,7 @@ namespace mv::ui {
 class TextBox : public Control {
  public:
   // With a password character, every character shows as that character.
-  void Create(HWND container, TwipRect twips, int id, char passwordChar = '\0');
+  void Create(HWND container, TwipRect twips, int id, wchar_t passwordChar = L'\0');
 
   // Runs the change handler once when the text changes; nothing when it is the same.
   void SetText(const std::string& text) override;

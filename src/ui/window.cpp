@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "base/utf8.hpp"
 #include "ui/control.hpp"
 #include "ui/handles.hpp"
 #include "ui/units.hpp"
@@ -26,7 +27,7 @@ class DpiContext {
     if (!systemAware) return;
     using SetContext = HANDLE(WINAPI*)(HANDLE);
     set_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
+        GetProcAddress(GetModuleHandle(L"user32.dll"), "SetThreadDpiAwarenessContext")));
     const auto kSystemAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));
     if (set_) previous_ = set_(kSystemAware);
   }
@@ -49,23 +50,23 @@ SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exSt
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background, HICON icon) {
-  static std::set<std::string> registered;
+void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background, HICON icon) {
+  static std::set<std::wstring> registered;
   if (!registered.insert(className).second) return;
-  WNDCLASSEXA wc{};
+  WNDCLASSEX wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = background;
   wc.hIcon = icon;
   wc.lpszClassName = className;
-  RegisterClassExA(&wc);
+  RegisterClassEx(&wc);
 }
 
 Window::~Window() {
   if (hwnd_) {
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
     HWND h = hwnd_;
     Detach();
     DestroyWindow(h);
@@ -78,8 +79,8 @@ bool Window::Open() {
   RegisterClassOnce(p.className, Proc, p.background, p.icon);
   {
     const DpiContext dpi(p.systemDpi);
-    CreateWindowExA(p.exStyle, p.className, p.caption.c_str(), p.style, p.x, p.y, p.width, p.height,
-                    p.owner, nullptr, GetModuleHandleA(nullptr), this);
+    CreateWindowEx(p.exStyle, p.className, base::Wide(p.caption).c_str(), p.style, p.x, p.y,
+                   p.width, p.height, p.owner, nullptr, GetModuleHandle(nullptr), this);
   }
   if (!hwnd_) return false;
   OnOpen();
@@ -113,8 +114,8 @@ Window* Window::FromHandle(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   if (pid != GetCurrentProcessId()) return nullptr;
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) != Proc) return nullptr;
-  return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) != Proc) return nullptr;
+  return reinterpret_cast<Window*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
 }
 
 std::optional<LRESULT> Window::OnMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
@@ -131,7 +132,7 @@ void Window::Detach() {
   --g_openWindows;
   if (g_lastActive == this) g_lastActive = nullptr;
   // Wakes the message loop so that it sees whether a window is left.
-  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+  PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
 namespace {
@@ -145,18 +146,18 @@ bool IsLifeMessage(UINT msg) {
 
 LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     self->hwnd_ = hwnd;
     ++g_openWindows;
   }
-  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     // The window's own handlers see it last, whoever sent it (a forged one included), before the
     // object lets go of the window.
     const LRESULT result = self->Dispatch(msg, wParam, lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
     self->Detach();
     return result;
   }
@@ -214,7 +215,7 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
         g_lastActive = this;
-        PostMessageA(hwnd_, kRunActivation, 0, 0);
+        PostMessage(hwnd_, kRunActivation, 0, 0);
       }
       break;
     case kRunActivation:
@@ -249,7 +250,7 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   if (auto handled = OnMessage(msg, wParam, lParam)) return *handled;
-  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+  return DefWindowProc(hwnd_, msg, wParam, lParam);
 }
 
 namespace {
@@ -258,21 +259,25 @@ void Deliver(MSG& msg) {
   if (IsLifeMessage(msg.message)) return;  // never posted by the system
   HWND active = GetActiveWindow();
   if (Window* window = Window::FromHandle(active);
-      window && window->UsesDialogKeys() && IsDialogMessageA(active, &msg)) {
+      window && window->UsesDialogKeys() && IsDialogMessage(active, &msg)) {
     return;
   }
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessage(&msg);
 }
 
 }  // namespace
+
+int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
+  return MessageBox(owner, base::Wide(text).c_str(), base::Wide(caption).c_str(), flags);
+}
 
 int RunMessageLoop() {
   MSG msg;
   // The loop ends with the last window, never with WM_QUIT: the program posts none, so one can
   // only come from another program.
   while (Window::AnyOpen()) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = GetMessage(&msg, nullptr, 0, 0);
     if (got < 0) break;
     if (got > 0) Deliver(msg);
   }
@@ -281,7 +286,7 @@ int RunMessageLoop() {
 
 void PumpMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) Deliver(msg);
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) Deliver(msg);
 }
 
 }  // namespace mv::ui

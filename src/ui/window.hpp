@@ -4,11 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mv::ui {
 
 struct WindowParams {
-  const char* className = nullptr;
+  const wchar_t* className = nullptr;
   std::string caption;
   DWORD style = WS_OVERLAPPEDWINDOW;
   DWORD exStyle = 0;
@@ -105,8 +106,11 @@ class Window {
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);
 
 // Registers a window class of the program once, whatever the number of calls.
-void RegisterClassOnce(const char* className, WNDPROC proc, HBRUSH background = nullptr,
+void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background = nullptr,
                        HICON icon = nullptr);
+
+// A message box of the program's texts; its answer (IDOK...).
+int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags);
 
 // Runs the program's messages until no window is open; returns the exit code (0).
 int RunMessageLoop();

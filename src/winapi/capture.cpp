@@ -23,7 +23,7 @@ bool CaptureScreenToPicture(ui::Surface& box) {
   const int width = desktop.right - desktop.left;
   const int height = desktop.bottom - desktop.top;
   if (width <= 0 || height <= 0 || !box.Resize(width, height)) return false;
-  const ui::OwnedDc display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+  const ui::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
   return display && BitBlt(box.Dc(), 0, 0, width, height, display.Get(), 0, 0, SRCCOPY) != 0;
 }
 

@@ -31,7 +31,7 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void Arm() {
-  HHOOK fresh = SetWindowsHookExA(WH_KEYBOARD_LL, HookProc, GetModuleHandleA(nullptr), 0);
+  HHOOK fresh = SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0);
   if (!fresh) return;  // keep the one there is
   if (g_hook) UnhookWindowsHookEx(g_hook);
   g_hook = fresh;

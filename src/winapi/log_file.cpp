@@ -1,5 +1,8 @@
 #include "winapi/log_file.hpp"
 
+#include <iterator>
+
+#include "base/utf8.hpp"
 #include "ui/handles.hpp"
 
 namespace mv::winapi {
@@ -10,11 +13,13 @@ std::function<SYSTEMTIME()>& Clock() {
   return clock;
 }
 
-std::string Format(int(WINAPI* format)(LCID, DWORD, const SYSTEMTIME*, LPCSTR, LPSTR, int),
+std::string Format(int(WINAPI* format)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int),
                    DWORD flags, const SYSTEMTIME& time) {
-  char buffer[128];
-  const int n = format(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, sizeof buffer);
-  return n > 0 ? std::string(buffer, n - 1) : std::string();
+  wchar_t buffer[128];
+  const int n = format(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer,
+                       static_cast<int>(std::size(buffer)));
+  return n > 0 ? base::Narrow(std::wstring_view(buffer, static_cast<std::size_t>(n - 1)))
+               : std::string();
 }
 
 }  // namespace
@@ -30,10 +35,10 @@ ScopedClock::ScopedClock(std::function<SYSTEMTIME()> clock)
     : ScopedOverride(Clock(), std::move(clock)) {}
 
 std::string LogTimestamp(const SYSTEMTIME& time) {
-  std::string text = Format(GetDateFormatA, DATE_SHORTDATE, time);
+  std::string text = Format(GetDateFormat, DATE_SHORTDATE, time);
   if (time.wHour != 0 || time.wMinute != 0 || time.wSecond != 0) {
     text += ' ';
-    text += Format(GetTimeFormatA, 0, time);
+    text += Format(GetTimeFormat, 0, time);
   }
   return text;
 }
@@ -43,8 +48,8 @@ bool LogFailedAttempt(const SYSTEMTIME& time) {
 }
 
 bool AppendToLog(const char* name, const std::string& bytes) {
-  ui::FileHandle file(CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  ui::FileHandle file(CreateFile(base::Wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   DWORD written = 0;
   const bool ok =

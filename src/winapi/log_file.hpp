@@ -24,8 +24,8 @@ std::string LogTimestamp(const SYSTEMTIME& time);
 inline constexpr char kFailedAttemptLog[] = "incorrect.txt";
 inline constexpr char kTaskLog[] = "tasklog.txt";
 
-// Appends the bytes to the log (created when missing). False when it could not be opened or
-// written whole.
+// Appends the bytes to the log (created when missing): UTF-8 text, so what is ASCII is one byte a
+// character. False when it could not be opened or written whole.
 bool AppendToLog(const char* name, const std::string& bytes);
 // One line of the failed-attempt log: the date and time of the attempt, nothing else.
 bool LogFailedAttempt(const SYSTEMTIME& time);

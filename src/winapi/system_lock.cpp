@@ -10,7 +10,7 @@
 namespace mv::winapi {
 namespace {
 
-const SystemLockApi kSystem{SystemParametersInfoA, FindWindowA, EnableWindow};
+const SystemLockApi kSystem{SystemParametersInfo, FindWindow, EnableWindow};
 const SystemLockApi* g_api = &kSystem;
 bool g_lockOn = false;
 
@@ -90,7 +90,7 @@ void SetSystemKeys(bool Enabled) {
 }
 
 void EnableTaskbar(bool Enabled) {
-  if (HWND taskbar = g_api->findWindow("Shell_traywnd", "")) {
+  if (HWND taskbar = g_api->findWindow(L"Shell_traywnd", L"")) {
     g_api->enableWindow(taskbar, Enabled ? TRUE : FALSE);
   }
 }

@@ -34,7 +34,7 @@ void InstallFatalErrorGuard();
 // The user32 calls, replaceable by tests that record them.
 struct SystemLockApi {
   BOOL(WINAPI* systemParametersInfo)(UINT action, UINT param, PVOID value, UINT winIni);
-  HWND(WINAPI* findWindow)(LPCSTR className, LPCSTR windowName);
+  HWND(WINAPI* findWindow)(LPCWSTR className, LPCWSTR windowName);
   BOOL(WINAPI* enableWindow)(HWND window, BOOL enable);
 };
 // These calls in place of the system's (null: the system's) for as long as this lives.

@@ -1,17 +1,17 @@
 #include "winapi/task_log.hpp"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
+#include "base/utf8.hpp"
 #include "ui/handles.hpp"
 #include "winapi/log_file.hpp"
 
 namespace mv::winapi {
 namespace {
 
-static_assert(sizeof(PROCESSENTRY32) == 296, "the ANSI process entry");
-
-const SnapshotApi kSystem{CreateToolhelp32Snapshot, Process32First, Process32Next, CloseHandle};
+const SnapshotApi kSystem{CreateToolhelp32Snapshot, Process32FirstW, Process32NextW, CloseHandle};
 const SnapshotApi* g_api = &kSystem;
 
 // A process snapshot, closed through the same calls that made it.
@@ -30,7 +30,7 @@ ScopedSnapshotApi::ScopedSnapshotApi(const SnapshotApi* api)
 void LogTasks() {
   const Snapshot snapshot(g_api->create(TH32CS_SNAPPROCESS, 0));
   if (!snapshot || !snapshot.Get()) return;
-  PROCESSENTRY32 entry;
+  PROCESSENTRY32W entry;
   std::memset(&entry, 0, sizeof entry);
   entry.dwSize = sizeof entry;
   BOOL more = g_api->first(snapshot.Get(), &entry);
@@ -38,7 +38,7 @@ void LogTasks() {
   // One write per entry: a failing file stops the entry at once, with nothing half-written.
   std::string text = "\r\n" + LogTimestamp(LocalNow()) + "\r\n";
   while (more) {
-    text.append(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
+    text += base::Narrow(std::wstring_view(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH)));
     text += "\r\n";
     more = g_api->next(snapshot.Get(), &entry);
   }

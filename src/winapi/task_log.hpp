@@ -14,8 +14,8 @@ void LogTasks();
 // The process snapshot calls, replaceable by tests.
 struct SnapshotApi {
   HANDLE(WINAPI* create)(DWORD flags, DWORD processId);
-  BOOL(WINAPI* first)(HANDLE snapshot, PROCESSENTRY32* entry);
-  BOOL(WINAPI* next)(HANDLE snapshot, PROCESSENTRY32* entry);
+  BOOL(WINAPI* first)(HANDLE snapshot, PROCESSENTRY32W* entry);
+  BOOL(WINAPI* next)(HANDLE snapshot, PROCESSENTRY32W* entry);
   BOOL(WINAPI* close)(HANDLE handle);
 };
 // These calls in place of the system's (null: the system's) for as long as this lives.

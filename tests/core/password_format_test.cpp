@@ -59,35 +59,85 @@ TEST(PasswordFile, CrCrLfAndLoneLfEachEndALine) {
   }
 }
 
-TEST(PasswordFile, RefusesAPasswordWhoseScrambledFormHoldsALineEnd) {
-  // Under this key byte 1 meets 'b' (98) and byte 52 meets 'a' (97).
+// Reads a file's content back as the stored password's text.
+StoredPassword Read(const std::string& content, const std::string& key = kKey) {
+  return PasswordFromLine(*PasswordFromFileContent(content, key));
+}
+
+TEST(PasswordFile, OtherTextIsStoredAsUtf8UnderTheScramble) {
+  const std::string passwords[] = {
+      "M\xC3\xBCller",                                     // Windows-1252 holds it
+      "\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3\xD0\xB4\xD0\xB5",  // Cyrillic
+      "\xE6\x9D\x8E\xF0\x9F\x94\x92 ?",                    // Chinese, an emoji, ASCII
+  };
+  for (const std::string& password : passwords) {
+    SCOPED_TRACE(password);
+    EXPECT_EQ(PasswordFileContent(password, kKey), Line(password) + "\r\n");
+    const StoredPassword stored = Read(Line(password) + "\r\n");
+    EXPECT_FALSE(stored.inSystemCodePage);
+    EXPECT_EQ(stored.text, password);
+  }
+}
+
+TEST(PasswordFile, MarksMoveAPasswordAlongTheKeyUntilNoScrambledByteEndsALine) {
+  // U+042A is D0 AA: byte 2 meets 'c' (99), and 170 + 99 = 269 is a CR. One U+FEFF in front
+  // (EF BB BF) moves it to byte 5, which meets 'f': 170 + 102 = 16.
+  const std::string hard = "\xD0\xAA";
+  const std::string marked = "\xEF\xBB\xBF" + hard;
+  EXPECT_EQ(PasswordFileContent(hard, kKey), Line(marked) + "\r\n");
+  EXPECT_EQ(Read(Line(marked) + "\r\n").text, hard);
+  // The reader takes off every mark in front, however many the writer needed.
+  EXPECT_EQ(Read(Line("\xEF\xBB\xBF\xEF\xBB\xBF" + hard)).text, hard);
+  // Under a key of one letter every byte meets the same code: 'Z' (90) makes a CR of 0xB3, which
+  // stays where it is whatever the marks do, so the password is refused.
+  EXPECT_EQ(PasswordFileContent("\xD0\xB3", std::string(52, 'Z')), std::nullopt);
+}
+
+TEST(PasswordFile, RefusesWhatWouldNotReadBackAsTyped) {
   const std::string refused[] = {
-      "\xAB",                         // 171 + 98 = 269 -> 13
-      "\xA8",                         // 168 + 98 = 266 -> 10
-      "ok\xA9",                       // byte 3 meets 'd' (100): 169 + 100 -> 13
-      std::string(51, 'x') + "\xAC",  // byte 52: 172 + 97 -> 13
+      "\xAB",  // not UTF-8 (the system's code page is never written)
+      "M\xFCller",
+      "\xED\xA0\x80",  // a lone surrogate
+      "\xEF\xBB\xBF"
+      "abc",  // U+FEFF in front would be taken for a mark
   };
   for (const auto& password : refused) {
+    SCOPED_TRACE(password);
     EXPECT_EQ(PasswordFileContent(password, kKey), std::nullopt);
   }
-  // A byte of 128 and up is stored when it stays clear of the line ends.
-  EXPECT_EQ(PasswordFromFileContent(*PasswordFileContent("\xAA\xFF", kKey), kKey), "\xAA\xFF");
+}
+
+TEST(PasswordFile, ALineThatIsNotUtf8WasWrittenInTheSystemCodePage) {
+  // "M\xFCller" as a file of the program's ANSI days holds it: the bytes go to the caller as
+  // they are, marked for conversion; a mark-like start is left alone there.
+  for (const std::string line : {"M\xFCller", "\xEF\xBB\xBF\xFC"}) {
+    const StoredPassword stored = Read(Line(line) + "\r\n");
+    EXPECT_TRUE(stored.inSystemCodePage);
+    EXPECT_EQ(stored.text, line);
+  }
 }
 
 TEST(PasswordFile, NoCopyOfTheScrambledLineIsLeftInFreedMemory) {
-  // Long enough to live on the heap; the second is refused (its first byte meets 'b': 13).
+  // Long enough to live on the heap; the second needs a mark (its byte 2 makes a CR).
   const std::string passwords[] = {"a password long enough to live on the heap",
-                                   "\xAB and a tail long enough to live on the heap"};
+                                   "\xD0\xAA and a tail long enough to live on the heap"};
   for (const std::string& password : passwords) {
     SCOPED_TRACE(password);
-    const std::string scrambled = *Scramble(password, kKey);
-    mv::testing::FreedBlockWatch watch(scrambled);
-    std::optional<std::string> content = PasswordFileContent(password, kKey);
-    if (content) {
-      EXPECT_EQ(PasswordFromFileContent(*content, kKey), password);
-      base::Wipe(*content);
+    for (const std::string& secret : {password, *Scramble(password, kKey)}) {
+      mv::testing::FreedBlockWatch watch(secret);
+      bool readBack = false;
+      {
+        std::optional<std::string> content = PasswordFileContent(password, kKey);
+        ASSERT_TRUE(content.has_value());
+        std::optional<std::string> line = PasswordFromFileContent(*content, kKey);
+        StoredPassword stored = PasswordFromLine(std::move(*line));
+        readBack = stored.text == password;
+        base::Wipe(stored.text);
+        base::Wipe(*content);
+      }
+      EXPECT_TRUE(readBack);
+      EXPECT_EQ(watch.Holding(), 0u);
     }
-    EXPECT_EQ(watch.Holding(), 0u);
   }
 }
 

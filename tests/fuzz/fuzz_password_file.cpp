@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "store/password_format.hpp"
 #include "store/scramble.hpp"
 
@@ -53,18 +54,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(password && password->size() == last.size());
   Require(mv::store::Scramble(*password, key) == last);
 
-  // Writing: a password is either refused, because its scrambled form holds a line end, or
-  // stored as one line that reads back as the same password, even after other lines.
+  // Writing: a password is either refused (it is not UTF-8, begins with U+FEFF, or its scrambled
+  // form holds a line end wherever the marks put it), or stored as one line that reads back as
+  // the same password, even after other lines. Marks are used only where the password alone
+  // would not do, so ASCII under a printable key is stored as it always was.
+  const std::string plain = *mv::store::Scramble(input, key);
+  const bool plainFits = plain.find_first_of("\r\n") == std::string::npos;
+  const bool text = mv::base::IsUtf8(input) && !input.starts_with("\xEF\xBB\xBF");
   const auto content = mv::store::PasswordFileContent(input, key);
   if (!content) {
-    Require(mv::store::Scramble(input, key)->find_first_of("\r\n") != std::string::npos);
+    Require(!text || !plainFits);
     return 0;
   }
-  Require(content->size() == input.size() + 2);
+  Require(text);
+  if (plainFits) Require(*content == plain + "\r\n");
   Require(content->ends_with("\r\n"));
-  Require(content->find_first_of("\r\n") == input.size());
-  Require(mv::store::PasswordFromFileContent(*content, key) == input);
+  Require(content->find_first_of("\r\n") == content->size() - 2);
   const std::string later = std::string(input) + "\n" + *content;
-  Require(mv::store::PasswordFromFileContent(later, key) == input);
+  for (const std::string& file : {*content, later}) {
+    auto line = mv::store::PasswordFromFileContent(file, key);
+    Require(line.has_value());
+    const mv::store::StoredPassword stored = mv::store::PasswordFromLine(std::move(*line));
+    Require(!stored.inSystemCodePage && stored.text == input);
+  }
   return 0;
 }

@@ -40,7 +40,7 @@ BOOL WINAPI RecordSpi(UINT action, UINT, PVOID value, UINT) {
   if (action == SPI_GETSTICKYKEYS) static_cast<STICKYKEYS*>(value)->dwFlags = 0;
   return TRUE;
 }
-HWND WINAPI SomeTaskbar(LPCSTR, LPCSTR) { return reinterpret_cast<HWND>(0x1234); }
+HWND WINAPI SomeTaskbar(LPCWSTR, LPCWSTR) { return reinterpret_cast<HWND>(0x1234); }
 BOOL WINAPI RecordEnable(HWND, BOOL enable) {
   g_enables.push_back(enable);
   return TRUE;

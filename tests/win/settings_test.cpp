@@ -646,7 +646,7 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSixKeysInOrder) {
   EXPECT_TRUE(m.IsOpen());
 
   // The hourglass shows over the picture preview only.
-  const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+  const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
   EXPECT_EQ(PointerOver(m.picturePreview.Handle()), wait);
   EXPECT_NE(PointerOver(m.capturePreview.Handle()), wait);
   EXPECT_NE(PointerOver(m.Handle()), wait);
@@ -740,8 +740,11 @@ TEST_P(FailedSaveTest, TellsTheUserKeepsEverythingAndDoesNotLock) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, FailedSaveTest,
                          ::testing::Values(
-                             // With the test key, this character scrambles to a carriage return.
-                             FailedSave{"RefusedPassword", "\xAB", false, "cannot be stored"},
+                             // U+FEFF in front would be taken for the marks the file may hold.
+                             FailedSave{"RefusedPassword",
+                                        "\xEF\xBB\xBF"
+                                        "abc",
+                                        false, "cannot be stored"},
                              FailedSave{"FileCannotBeReplaced", "new", true,
                                         "could not be written"}),
                          [](const auto& info) { return std::string(info.param.name); });

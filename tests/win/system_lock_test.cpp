@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "win_fixture.hpp"
 #include "winapi/keyboard_block.hpp"
 #include "winapi/system_lock.hpp"
@@ -83,12 +84,12 @@ long CountCalls(UINT action) {
   return std::count_if(g_calls.begin(), g_calls.end(),
                        [&](const Call& c) { return c.what == "spi" && c.action == action; });
 }
-HWND WINAPI RecordFind(LPCSTR className, LPCSTR windowName) {
+HWND WINAPI RecordFind(LPCWSTR className, LPCWSTR windowName) {
   Call c;
   c.what = "find";
-  c.className = className;
+  c.className = base::Narrow(className);
   c.nullName = windowName == nullptr;
-  if (windowName) c.windowName = windowName;
+  if (windowName) c.windowName = base::Narrow(windowName);
   g_calls.push_back(c);
   return g_trayForTest;
 }

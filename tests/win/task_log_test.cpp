@@ -1,10 +1,12 @@
 // The task log: the entry's exact form, appending, and the failure paths.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "win_fixture.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/task_log.hpp"
@@ -24,13 +26,14 @@ HANDLE WINAPI FakeCreate(DWORD flags, DWORD) {
   ++g_open;
   return kSnapshot;
 }
-BOOL WINAPI FakeNext(HANDLE, PROCESSENTRY32* entry) {
-  if (entry->dwSize != 296 || g_next >= g_names.size()) return FALSE;
-  std::memset(entry->szExeFile, 'x', sizeof entry->szExeFile);  // stale bytes past the NUL
-  std::strcpy(entry->szExeFile, g_names[g_next++].c_str());
+BOOL WINAPI FakeNext(HANDLE, PROCESSENTRY32W* entry) {
+  if (entry->dwSize != sizeof(PROCESSENTRY32W) || g_next >= g_names.size()) return FALSE;
+  std::wmemset(entry->szExeFile, L'x', std::size(entry->szExeFile));  // stale units past the NUL
+  const std::wstring name = base::Wide(g_names[g_next++]);
+  std::wcscpy(entry->szExeFile, name.c_str());
   return TRUE;
 }
-BOOL WINAPI FakeFirst(HANDLE snapshot, PROCESSENTRY32* entry) {
+BOOL WINAPI FakeFirst(HANDLE snapshot, PROCESSENTRY32W* entry) {
   g_next = 0;
   return FakeNext(snapshot, entry);
 }
@@ -64,6 +67,15 @@ TEST_F(TaskLogTest, WritesOneEntryAndAppendsTheNext) {
   winapi::LogTasks();
   EXPECT_EQ(Log(), std::string(kEntry) + kEntry);
   EXPECT_EQ(g_open, 0);  // every snapshot released
+}
+
+TEST_F(TaskLogTest, NamesOutsideTheCodePageAreWrittenWholeInUtf8) {
+  // Latin with an accent, Chinese, and a character outside the Basic Multilingual Plane.
+  g_names = {"Zo\u00EB's \u674E.exe", "\U0001F512 lock.exe", "plain.exe"};
+  winapi::LogTasks();
+  EXPECT_EQ(Log(),
+            "\r\n12/22/2026 12:00:01 AM\r\nZo\xC3\xAB's \xE6\x9D\x8E.exe\r\n"
+            "\xF0\x9F\x94\x92 lock.exe\r\nplain.exe\r\n\r\n");
 }
 
 TEST_F(TaskLogTest, NoFirstProcessLeavesTheDateBetweenEmptyLines) {
