@@ -59,7 +59,7 @@ class LockScreen : public ui::Window {
   void OnDisplayChange() override;
   void OnPaint(HDC dc, const RECT& area) override { surface_.Paint(dc, area); }
   void OnTimer(UINT_PTR id) override;
-  void OnChar(char) override { Form_KeyPress(); }
+  void OnChar(wchar_t) override { Form_KeyPress(); }
   void OnMouseMove(int x, int y) override { Form_MouseMove(x, y); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -204,7 +204,7 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnTimer(wParam);
       return 0;
     case WM_CHAR:
-      OnChar(static_cast<char>(wParam));
+      OnChar(static_cast<wchar_t>(wParam));
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));

@@ -80,7 +80,7 @@ class Window {
   virtual void OnPaint(HDC, const RECT&) {}
   virtual void OnTimer(UINT_PTR) {}
   // A key that produced a character.
-  virtual void OnChar(char) {}
+  virtual void OnChar(wchar_t) {}
   // The pointer over the client area, in pixels.
   virtual void OnMouseMove(int, int) {}
   // A command that no typed control took (a menu, an accelerator, a button named by its id alone,

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "app/flow.hpp"
+#include "base/utf8.hpp"
 #include "store/password_file.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
@@ -14,9 +15,9 @@ namespace mv::testing {
 namespace {
 
 std::string TextOf(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+  wchar_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return base::Narrow(text);
 }
 
 class LockTest : public WinTest {
@@ -37,7 +38,7 @@ class LockTest : public WinTest {
     Pump();
   }
   void Type(const std::string& text) {
-    SetWindowTextA(app::Login().txtPassword.Handle(), text.c_str());
+    SetWindowTextW(app::Login().txtPassword.Handle(), base::Wide(text).c_str());
   }
   std::string FailedAttempts() const { return ReadCurrentDirFile("incorrect.txt").value_or(""); }
   std::optional<std::string> TaskLog() const { return ReadCurrentDirFile("tasklog.txt"); }
@@ -371,17 +372,34 @@ TEST_P(PasswordComparison, OnlyTheExactTextUnlocks) {
 }
 
 const std::string k60(60, 'p');
+const std::string kCyrillic = "\u0430\u0431\u0432\u0433\u0434\u0435";
+const std::string kMixed = "\u03B1\u03B2 \u674E\u674E";  // Greek, a blank, Chinese
+const std::string kEmoji = "\U0001F512\U0001F511";       // outside the BMP: surrogate pairs
 
-INSTANTIATE_TEST_SUITE_P(Table, PasswordComparison,
-                         ::testing::Values(Comparison{"EmptyMatchesEmpty", "", "", true},
-                                           Comparison{"EmptyRefusesText", "", "x", false},
-                                           Comparison{"Exact", "Secret", "Secret", true},
-                                           Comparison{"LetterCase", "Secret", "secret", false},
-                                           Comparison{"TrailingBlank", "Secret", "Secret ", false},
-                                           Comparison{"EmptyBoxRefused", "Secret", "", false},
-                                           Comparison{"SixtyCharacters", k60, k60, true},
-                                           Comparison{"SixtyMinusOne", k60, k60.substr(1), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasswordComparison,
+    ::testing::Values(
+        Comparison{"EmptyMatchesEmpty", "", "", true},
+        Comparison{"EmptyRefusesText", "", "x", false},
+        Comparison{"Exact", "Secret", "Secret", true},
+        Comparison{"LetterCase", "Secret", "secret", false},
+        Comparison{"TrailingBlank", "Secret", "Secret ", false},
+        Comparison{"EmptyBoxRefused", "Secret", "", false},
+        Comparison{"SixtyCharacters", k60, k60, true},
+        Comparison{"SixtyMinusOne", k60, k60.substr(1), false},
+        // Every character is itself, whatever the code page
+        // holds: none becomes "?" on the way.
+        Comparison{"Cyrillic", kCyrillic, kCyrillic, true},
+        Comparison{"CyrillicLookAlike", kCyrillic, "\u0430\u0431\u0432\u0433\u0434\u0436", false},
+        Comparison{"QuestionMarksAgainstCyrillic", "??????", kCyrillic, false},
+        Comparison{"CyrillicAgainstQuestionMarks", kCyrillic, "??????", false},
+        Comparison{"GreekAndChinese", kMixed, kMixed, true},
+        Comparison{"LastCharacterOfMixed", kMixed, "\u03B1\u03B2 \u674E\u674F", false},
+        Comparison{"Emoji", kEmoji, kEmoji, true},
+        Comparison{"OtherEmoji", kEmoji, "\U0001F512\U0001F513", false},
+        Comparison{"AccentsOutsideWindows1252", "\u0151\u0142\u00E9", "\u0151\u0142\u00E9", true},
+        Comparison{"AccentDropped", "\u0151\u0142\u00E9", "o\u0142\u00E9", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Lock();
