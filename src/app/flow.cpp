@@ -136,7 +136,8 @@ HWND WindowOf(std::optional<std::uint32_t> handle) {
 }
 
 int RunPreview(HWND parent) {
-  if (!parent) return kCannotStart;
+  // A preview over the whole desktop would be a lock that ends with nothing.
+  if (!parent || parent == GetDesktopWindow() || parent == GetShellWindow()) return kCannotStart;
   lock::PreviewWindow preview(parent);
   preview.Open();
   if (!preview.IsOpen()) return kCannotStart;

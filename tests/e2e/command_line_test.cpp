@@ -217,7 +217,7 @@ TEST_F(CommandLineTest, PreviewIsAChildOverTheWholeWindowThatGoesWithIt) {
 
 struct NoPreviewCase {
   const char* name;
-  const char* arguments;  // "{gone}" stands for a window that no longer exists
+  const char* arguments;  // "{gone}": a window that no longer exists; "{desktop}": the desktop
   friend void PrintTo(const NoPreviewCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -230,6 +230,9 @@ TEST_P(NoPreviewTest, EndsAtOnceWithCodeTwoAndNoWindow) {
     HWND gone = ColouredWindow(kHostColour, kHostRect).Handle();
     arguments.replace(arguments.find("{gone}"), 6, HandleText(gone));
   }
+  if (arguments.find("{desktop}") != std::string::npos) {
+    arguments.replace(arguments.find("{desktop}"), 9, HandleText(GetDesktopWindow()));
+  }
   Program& program = Start(Prepared({"Style=2"}, arguments));
   WindowWatch anyWindow(program, [](HWND) { return true; });
   EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(2));
@@ -241,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Handles, NoPreviewTest,
                                            NoPreviewCase{"Missing", "/p"},
                                            NoPreviewCase{"Zero", "/p 0"},
                                            NoPreviewCase{"TooLarge", "/p 4294967296"},
-                                           NoPreviewCase{"WindowGone", "/p {gone}"}),
+                                           NoPreviewCase{"WindowGone", "/p {gone}"},
+                                           NoPreviewCase{"Desktop", "/p {desktop}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a command line the program cannot follow
