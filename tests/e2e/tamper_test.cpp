@@ -3,6 +3,7 @@
 // keys faster than the dialogs. Each is refused, and then the user unlocks as always.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -310,18 +311,19 @@ void KillProcess(DWORD pid) {
   if (process.Attach(pid)) process.Kill();
 }
 
-// The other process of the program beside the lock's: its guardian.
-DWORD GuardianOf(const TempFolder& folder, DWORD lock) {
+// The other processes of the program beside the lock's: its two guardians.
+std::vector<DWORD> GuardiansOf(const TempFolder& folder, DWORD lock) {
+  std::vector<DWORD> guardians;
   for (DWORD pid : ProcessesIn(folder)) {
-    if (pid != lock) return pid;
+    if (pid != lock) guardians.push_back(pid);
   }
-  return 0;
+  return guardians;
 }
 
 class KillTest : public TamperTest {
  protected:
   bool Guarded() {
-    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 2; }, 5s);
+    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 3; }, kStartTimeout);
   }
   // Ends the lock's process as a task manager would, and waits for the lock to come back.
   void KillTheLock(const std::string& how) {
@@ -407,15 +409,15 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
     ASSERT_TRUE(Guarded());
     ASSERT_NO_FATAL_FAILURE(KillTheLock("kill"));
     ASSERT_TRUE(Guarded()) << "the lock that came back has no guardian";
-    const DWORD guardian = GuardianOf(folder_.Folder(), Owner().Pid());
+    const DWORD guardian = GuardiansOf(folder_.Folder(), Owner().Pid()).front();
     KillProcess(guardian);
     EXPECT_TRUE(WaitUntil(
         [&] {
-          const DWORD next = GuardianOf(folder_.Folder(), Owner().Pid());
-          return next != 0 && next != guardian;
+          const std::vector<DWORD> next = GuardiansOf(folder_.Folder(), Owner().Pid());
+          return next.size() == 2 && std::find(next.begin(), next.end(), guardian) == next.end();
         },
         kStartTimeout))
-        << "no new guardian after the guardian was killed";
+        << "no new guardian after a guardian was killed";
     ExpectCovered("the guardian was killed");
   }
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
