@@ -423,6 +423,80 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
 
+// However often the lock is killed, each time as soon as its window is there, it comes back: a
+// kill is no failed start.
+TEST_F(KillTest, EachLockBroughtBackAndKilledAtOnceComesBackAgain) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Owner().Kill();
+    ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+  }
+  ExpectCovered("the last kill");
+  EXPECT_FALSE(IsWindowEnabled(Tray())) << "the taskbar was given back";
+  ASSERT_TRUE(Guarded());
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// The lock and the guardian that brings it back, killed a few milliseconds apart in either
+// order: the other guardian brings both back, and ends a start that a killed starter left half
+// done (under Wine such a process can wait for ever before it runs).
+struct KillPairCase {
+  const char* name;
+  bool lockFirst;
+  DWORD apart;  // milliseconds between the two kills
+  friend void PrintTo(const KillPairCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KillPairTest : public KillTest, public ::testing::WithParamInterface<KillPairCase> {
+ protected:
+  // The guardian whose process started first: the one that brings the lock back.
+  DWORD LocksStarter() const {
+    DWORD first = 0;
+    ULONGLONG earliest = ~0ull;
+    for (DWORD pid : GuardiansOf(folder_.Folder(), program_->Pid())) {
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      FILETIME created{}, exited{}, kernel{}, user{};
+      if (process && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        const ULONGLONG at = (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+        if (at < earliest) earliest = at, first = pid;
+      }
+      if (process) CloseHandle(process);
+    }
+    return first;
+  }
+};
+
+TEST_P(KillPairTest, TheProcessLeftBringsTheLockBack) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  ChildProcess lock, guardian;
+  ASSERT_TRUE(lock.Attach(program_->Pid()));
+  ASSERT_TRUE(guardian.Attach(LocksStarter()));
+  ChildProcess& first = GetParam().lockFirst ? lock : guardian;
+  ChildProcess& second = GetParam().lockFirst ? guardian : lock;
+  first.Kill();
+  if (GetParam().apart) Sleep(GetParam().apart);
+  second.Kill();
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+  ExpectCovered("the kills");
+  EXPECT_FALSE(IsWindowEnabled(Tray())) << "the taskbar was given back";
+  EXPECT_TRUE(Guarded()) << ProcessesIn(folder_.Folder()).size() << " processes of the program";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, KillPairTest,
+                         ::testing::Values(KillPairCase{"LockThenGuardianAtOnce", true, 0},
+                                           KillPairCase{"LockThenGuardian5ms", true, 5},
+                                           KillPairCase{"LockThenGuardian10ms", true, 10},
+                                           KillPairCase{"LockThenGuardian20ms", true, 20},
+                                           KillPairCase{"GuardianThenLockAtOnce", false, 0},
+                                           KillPairCase{"GuardianThenLock5ms", false, 5},
+                                           KillPairCase{"GuardianThenLock10ms", false, 10},
+                                           KillPairCase{"GuardianThenLock20ms", false, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
   const std::vector<std::string> dialogFirst{"Setup=1"};
   ASSERT_NE(Start({.settings = dialogFirst, .keyFile = kKeyFile}).Pid(), 0u);
