@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "driver.hpp"
 #include "lock_session.hpp"
@@ -435,6 +437,31 @@ TEST_F(KillTest, EachLockBroughtBackAndKilledAtOnceComesBackAgain) {
   }
   ExpectCovered("the last kill");
   EXPECT_FALSE(IsWindowEnabled(Tray())) << "the taskbar was given back";
+  ASSERT_TRUE(Guarded());
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+bool RunsUnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// While Windows' own lock cannot be had (under Wine it never can), a lock that says it cannot
+// start is started again and again after a growing pause, the machine kept locked meanwhile, until
+// what it lacked is back.
+TEST_F(KillTest, ALockThatCannotStartIsStartedAgainUntilItCan) {
+  if (!RunsUnderWine()) GTEST_SKIP() << "Windows' own lock would take over the machine";
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  const std::optional<std::string> key = folder_.KeyFile();
+  ASSERT_TRUE(key.has_value());
+  ASSERT_TRUE(DeleteFileA(folder_.Folder().File("vantor.key").c_str()));
+  Owner().Kill();
+  EXPECT_FALSE(HappensWithin([] { return IsWindowEnabled(Tray()) != FALSE; }, 5s))
+      << "the taskbar was given back";
+  EXPECT_EQ(LockScreenProcess(folder_.Folder()), 0u) << "a lock came up without its key";
+  folder_.WriteKeyFile(*key);
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back once the key was back";
+  ExpectCovered("the key came back");
   ASSERT_TRUE(Guarded());
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
