@@ -385,7 +385,9 @@ bool Group::WaitForChange(HANDLE stop) {
   for (int s = 0; s < kMembers; ++s) {
     if (s == slot_) continue;
     settled = settled && Running(s);
-    if (HANDLE process = Process(static_cast<DWORD>(roll_->pid[s]))) handles.push_back(process);
+    // An ended process is signalled for good: waiting on it would wait for nothing.
+    HANDLE process = Process(static_cast<DWORD>(roll_->pid[s]));
+    if (IsRunning(process)) handles.push_back(process);
   }
   if (roll_->failedStarts >= kFailedStartsToGiveUp) settled = false;
   const DWORD timeout = settled ? kSettledLook : kUnsettledLook;

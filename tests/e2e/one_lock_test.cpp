@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -163,6 +164,35 @@ INSTANTIATE_TEST_SUITE_P(Starts, SecondStartTest,
                                                            "/c"},
                                            SecondStartCase{"LockFromAnotherFolder", false, "/s"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two locks started together, from two folders: one gives way, and the other is a lock like any.
+TEST_F(OneLockTest, TwoLocksStartedTogetherLeaveOneThatUnlocks) {
+  ProgramFolder other;
+  other.WriteSettings(With(kQuietLock, "Setup=0"));
+  other.WriteKeyFile(kKeyFile);
+  other.WritePasswordFile(PasswordFileFor(kPassword));
+  Program second(other);
+  Start(Prepared("Setup=0", "/s"));
+  ASSERT_TRUE(second.Start("/s"));
+  const auto locks = [&] {
+    return (LockScreenProcess(folder_.Folder()) != 0 ? 1 : 0) +
+           (LockScreenProcess(other.Folder()) != 0 ? 1 : 0);
+  };
+  ASSERT_TRUE(
+      WaitUntil([&] { return locks() == 1 && !HappensWithin([&] { return locks() != 1; }, 2s); },
+                kStartTimeout))
+      << locks() << " locks are up";
+  const DWORD up = LockScreenProcess(folder_.Folder()) ? LockScreenProcess(folder_.Folder())
+                                                       : LockScreenProcess(other.Folder());
+  broughtBack_ = std::make_unique<ChildProcess>();
+  ASSERT_TRUE(broughtBack_->Attach(up));
+  lock_ = broughtBack_->Find(Visible(kLockScreenWindow));
+  ASSERT_NE(lock_, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == lock_; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheLockUnlocksForGood());
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(other.Folder()).empty(); }, 5s))
+      << ProcessesIn(other.Folder()).size() << " processes of the other folder stay";
+}
 
 // ---- the guardians' command lines, forged
 
