@@ -68,6 +68,8 @@ inline bool IsDateTimeBetween(const std::string& line, SYSTEMTIME from, SYSTEMTI
 
 class LockSession : public ProgramTest {
  protected:
+  using ProgramTest::ProgramTest;
+
   // Starts the program with these settings (Setup=0 put first), the key file and the password
   // file holding `passwordFile`, and waits for the lock screen.
   void StartLocked(const std::vector<std::string>& settings, const std::string& passwordFile) {
@@ -99,7 +101,8 @@ class LockSession : public ProgramTest {
 
   // Types the text into the dialog's focused box and presses Enter.
   bool Attempt(HWND login, const std::string& text) {
-    return TypeText(login, text) && PressKey(login, VK_RETURN);
+    return (onKeyboard_ ? TypeOnKeyboard(login, text) : TypeText(login, text)) &&
+           PressKey(login, VK_RETURN);
   }
 
   std::vector<std::string> FailedAttempts() const {
@@ -170,6 +173,8 @@ class LockSession : public ProgramTest {
 
   std::unique_ptr<ChildProcess> broughtBack_;
   HWND lock_ = nullptr;
+  // Attempts typed as the X server's keys (TypeOnKeyboard) rather than through SendInput.
+  bool onKeyboard_ = false;
 };
 
 inline HWND Tray() { return FindWindowA("Shell_traywnd", ""); }
