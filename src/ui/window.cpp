@@ -215,10 +215,13 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
         g_lastActive = this;
-        PostMessage(hwnd_, kRunActivation, 0, 0);
+        activationPosted_ = PostMessage(hwnd_, kRunActivation, 0, 0) != 0;
       }
       break;
     case kRunActivation:
+      // Once per activation: another program can post this message too.
+      if (!activationPosted_) return 0;
+      activationPosted_ = false;
       if (g_lastActive == this) OnActivate();
       return 0;
     case WM_CLOSE:

@@ -99,6 +99,7 @@ class Window {
 
   HWND hwnd_ = nullptr;
   bool closing_ = false;
+  bool activationPosted_ = false;
   bool inert_ = false;
 };
 

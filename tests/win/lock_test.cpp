@@ -159,6 +159,19 @@ TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
 }
 
+// Another program can post the message that runs an activation: only the system's activations run.
+TEST_F(LockTest, PostedActivationMessagesRunNothing) {
+  WriteSetting("TaskLog", "1");
+  WriteSetting("Cursor", "0");
+  Lock();
+  const int cursor = CursorCount();
+  constexpr UINT kRunActivation = WM_APP + 0x100;  // the window layer's own
+  for (int i = 0; i < 50; ++i) PostMessage(app::LockScreen().Handle(), kRunActivation, 0, 0);
+  Pump();
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1);
+  EXPECT_EQ(CursorCount(), cursor);
+}
+
 TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
   const auto stored = ReadFile("vantor.dat");
   Lock();
