@@ -11,7 +11,6 @@
 #include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
 #include "app/single_instance.hpp"
-#include "lock/failure_memory.hpp"
 #include "lock/preview_window.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
@@ -123,6 +122,7 @@ Program& TheProgram() {
 settings::SettingsDialog& Main() { return TheProgram().SettingsDialog(); }
 lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
+lock::FailureMemory& Failures() { return TheProgram().Failures(); }
 
 namespace {
 

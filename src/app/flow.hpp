@@ -7,6 +7,7 @@
 
 #include "app/command_line.hpp"
 #include "base/scoped_override.hpp"
+#include "lock/failure_memory.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
 #include "settings/settings_dialog.hpp"
@@ -16,6 +17,8 @@ namespace mv::app {
 settings::SettingsDialog& Main();
 lock::LockScreen& LockScreen();
 lock::Login& Login();
+// The failed attempts of this run's lock.
+lock::FailureMemory& Failures();
 
 // A whole run as the command line asks: a line it cannot follow is refused first; the preview
 // needs neither the scramble key nor the settings dialog; everything else checks the key, opens
