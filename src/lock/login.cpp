@@ -163,8 +163,9 @@ void Login::RefuseAttempt() {
   SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
   SetFocus(txtPassword.Handle());
   SendSelectAllKeys();
-  winapi::LogFailedAttempt(now);
+  // The countdown is up before the line is in the log: whoever reads the log finds it showing.
   ShowPause();
+  winapi::LogFailedAttempt(now);
 }
 
 void Login::ShowPause() {
@@ -174,6 +175,7 @@ void Login::ShowPause() {
   LayOut(left > 0);
   if (left == 0) {
     pauseTimer.SetEnabled(Handle(), false);
+    pauseLine.SetText("");
     return;
   }
   pauseLine.SetText(PauseLine(left));
