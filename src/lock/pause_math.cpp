@@ -43,7 +43,8 @@ std::uint32_t PauseAfterFailure(std::uint32_t failures) {
 
 void RecordFailure(FailureRecord& record, std::uint64_t nowTick, std::uint64_t nowTime) {
   if (record.failures < UINT32_MAX) ++record.failures;
-  if (record.first == 0) record.first = nowTime;
+  // Only the first of a count that is known: after a lost record it stays unknown.
+  if (record.failures == 1) record.first = nowTime;
   record.last = nowTime;
   record.pauseEnds = nowTick + PauseAfterFailure(record.failures);
 }

@@ -33,7 +33,8 @@ std::uint32_t PauseLeft(const FailureRecord& record, std::uint64_t nowTick);
 // (a tick count from before a restart of the system, or damage) waits that whole pause from now,
 // never less.
 FailureRecord Resumed(FailureRecord record, std::uint64_t nowTick);
-// What a lock does that cannot read the record it was handed: the longest pause, from now.
+// What a lock does that cannot read the record it was handed: the longest pause, from now, and
+// no first failure (how many came before is not known).
 FailureRecord Unknown(std::uint64_t nowTick);
 
 // The countdown line under the password box, for what is left of the pause in ms; counts whole

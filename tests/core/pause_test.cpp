@@ -11,9 +11,13 @@ namespace {
 TEST(Pause, TableOfFailuresInARow) {
   const struct {
     std::uint32_t failure, pauseMs;
-  } table[] = {{0, 0},      {1, 0},      {2, 0},      {3, 0},          {4, 1000},
-               {5, 2000},   {6, 4000},   {7, 8000},   {8, 16000},      {9, 30000},
-               {10, 30000}, {40, 30000}, {100, 30000}, {UINT32_MAX, 30000}};
+  } table[] = {{0, 0},       {1, 0},
+               {2, 0},       {3, 0},
+               {4, 1000},    {5, 2000},
+               {6, 4000},    {7, 8000},
+               {8, 16000},   {9, 30000},
+               {10, 30000},  {40, 30000},
+               {100, 30000}, {UINT32_MAX, 30000}};
   for (const auto& row : table) {
     EXPECT_EQ(PauseAfterFailure(row.failure), row.pauseMs) << "failure " << row.failure;
   }
@@ -61,6 +65,12 @@ TEST(Pause, ResumedRecordKeepsWhatIsLeftAndNeverMoreThanTheWholePause) {
 
   EXPECT_EQ(PauseLeft(Unknown(50), 50), kLongestPause);
   EXPECT_EQ(PauseLeft(Unknown(50), 50 + kLongestPause), 0u);
+  // Failures after a lost record cost the longest pause and never pass for the first ones.
+  FailureRecord lost = Unknown(50);
+  RecordFailure(lost, 40'000, 9);
+  EXPECT_EQ(PauseLeft(lost, 40'000), kLongestPause);
+  EXPECT_EQ(lost.first, 0u);
+  EXPECT_EQ(lost.last, 9u);
 }
 
 TEST(FailureBlock, StoresAndLoadsTheRecordInTurnsOfTwoSlots) {
