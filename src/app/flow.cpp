@@ -55,17 +55,22 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     }
     // Before the lock switches anything: what the guardian keeps for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
+    // A lock brought back goes on with the failures it was handed.
+    if (!broughtBack_) failures_.Start();
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().Show();
     if (!Screen().IsOpen()) Fail("The lock screen could not be opened.");
-    guard_.Start(state);
+    guard_.Start(state, failures_.Section());
   }
   void ReleaseGuardian() override { guard_.Release(); }
+  lock::FailureMemory& Failures() override { return failures_; }
   // This run was started by a guardian, in place of a lock that was killed.
-  void BroughtBack(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+  void BroughtBack(const std::vector<std::uint32_t>& handedOver) {
     broughtBack_ = true;
+    const winapi::SystemState state = winapi::SystemState::Unpack(handedOver[2]);
     winapi::AdoptSystemState(state);
-    guard_.Join(guardianPid, endedEvent, state);
+    failures_.Resume(handedOver[3]);
+    guard_.Join(handedOver[0], handedOver[1], state, failures_.Section());
   }
   bool WasBroughtBack() const { return broughtBack_; }
   // Why the run cannot go on. A run brought back by a guardian says nothing and ends at once: a
@@ -93,6 +98,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     screen_.reset();
     main_.reset();
     lock_.Release();
+    failures_.Reset();
     broughtBack_ = false;
   }
 
@@ -101,6 +107,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
   SingleLock lock_;
+  lock::FailureMemory failures_;
   GuardLink guard_;
   bool broughtBack_ = false;
 };
@@ -115,6 +122,7 @@ Program& TheProgram() {
 settings::SettingsDialog& Main() { return TheProgram().SettingsDialog(); }
 lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
+lock::FailureMemory& Failures() { return TheProgram().Failures(); }
 
 namespace {
 
@@ -168,10 +176,10 @@ int Run(const CommandLine& commandLine) {
       return RunPreview(WindowOf(commandLine.window));
     case Mode::Guard:
       return RunGuardian(commandLine.numbers[0], commandLine.numbers[1],
-                         winapi::SystemState::Unpack(commandLine.numbers[2]));
+                         winapi::SystemState::Unpack(commandLine.numbers[2]),
+                         commandLine.numbers[3]);
     case Mode::Relock:
-      TheProgram().BroughtBack(commandLine.numbers[0], commandLine.numbers[1],
-                               winapi::SystemState::Unpack(commandLine.numbers[2]));
+      BringBack(commandLine.numbers);
       break;
     default:
       break;
@@ -194,6 +202,10 @@ int Run(const CommandLine& commandLine) {
     return kWindowFailure;
   }
   return ui::RunMessageLoop();
+}
+
+void BringBack(const std::vector<std::uint32_t>& handedOver) {
+  TheProgram().BroughtBack(handedOver);
 }
 
 ScopedEnder::ScopedEnder(Ender ender) : ScopedOverride(g_ender, std::move(ender)) {}

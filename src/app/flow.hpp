@@ -1,10 +1,13 @@
 #pragma once
 // The three windows of the program, each reached through one reference that creates it on first
 // use, and the way control passes between them.
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "app/command_line.hpp"
 #include "base/scoped_override.hpp"
+#include "lock/failure_memory.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
 #include "settings/settings_dialog.hpp"
@@ -14,11 +17,18 @@ namespace mv::app {
 settings::SettingsDialog& Main();
 lock::LockScreen& LockScreen();
 lock::Login& Login();
+// The failed attempts of this run's lock.
+lock::FailureMemory& Failures();
 
 // A whole run as the command line asks: a line it cannot follow is refused first; the preview
 // needs neither the scramble key nor the settings dialog; everything else checks the key, opens
 // the settings dialog and handles messages until no window is left. Returns the exit code.
 int Run(const CommandLine& commandLine);
+
+// A run started by a guardian in place of a killed lock takes what the guardian handed over (the
+// numbers of its command line: the guardian's process, the event, the system state, the memory of
+// failed attempts); the lock it then shows goes on from there.
+void BringBack(const std::vector<std::uint32_t>& handedOver);
 
 // Ending the program at once. In-process tests put a recorder here for as long as this lives.
 using Ender = std::function<void(int exitCode)>;

@@ -18,15 +18,18 @@ bool g_enabled = true;
 // A lock brought back that ends sooner than this never really came back.
 constexpr DWORD kShortestLife = 1000;
 
-std::string Arguments(const char* mode, DWORD pid, HANDLE ended, const winapi::SystemState& state) {
+std::string Arguments(const char* mode, DWORD pid, HANDLE ended, const winapi::SystemState& state,
+                      HANDLE failures) {
   return std::string(mode) + " " + std::to_string(pid) + " " +
          std::to_string(reinterpret_cast<std::uintptr_t>(ended)) + " " +
-         std::to_string(state.Pack());
+         std::to_string(state.Pack()) + " " +
+         std::to_string(reinterpret_cast<std::uintptr_t>(failures));
 }
 
-// The program file again, with only the event inherited, in this process's current directory.
-// Out of the lock's job where the job allows it, so that ending the job does not end both.
-HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
+// The program file again, with only the event and the failures' memory inherited, in this
+// process's current directory. Out of the lock's job where the job allows it, so that ending the
+// job does not end both.
+HANDLE StartProgram(const std::string& arguments, HANDLE ended, HANDLE failures) {
   const std::wstring exe = base::Wide(store::ProgramPath());
   std::wstring commandLine = L"\"" + exe + L"\" " + base::Wide(arguments);
   SIZE_T size = 0;
@@ -34,9 +37,10 @@ HANDLE StartProgram(const std::string& arguments, HANDLE ended) {
   std::string storage(size, '\0');
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return nullptr;
-  HANDLE inherited[] = {ended};
+  HANDLE inherited[] = {ended, failures};
+  const SIZE_T count = failures ? 2 : 1;
   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                            sizeof inherited, nullptr, nullptr);
+                            count * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEX startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
@@ -68,19 +72,22 @@ GuardLink::~GuardLink() {
   WaitForSingleObject(watcher_.Get(), INFINITE);
 }
 
-void GuardLink::Start(const winapi::SystemState& state) {
+void GuardLink::Start(const winapi::SystemState& state, HANDLE failures) {
   if (ended_ || !g_enabled) return;
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   ended_.Reset(CreateEvent(&inheritable, TRUE, FALSE, nullptr));
   if (!ended_) return;
   state_ = state;
+  failures_ = failures;
   StartGuardian();
 }
 
-void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent,
-                     const winapi::SystemState& state) {
+void GuardLink::Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state,
+                     HANDLE failures) {
+  if (!g_enabled) return;
   ended_.Reset(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent)));
   state_ = state;
+  failures_ = failures;
   if (HANDLE guardian = OpenProcess(SYNCHRONIZE, FALSE, guardianPid)) {
     Watch(guardian);
   } else {
@@ -95,8 +102,8 @@ void GuardLink::Release() {
 
 HANDLE GuardLink::NewGuardian() const {
   if (released_) return nullptr;
-  return StartProgram(Arguments("/guard", GetCurrentProcessId(), ended_.Get(), state_),
-                      ended_.Get());
+  return StartProgram(Arguments("/guard", GetCurrentProcessId(), ended_.Get(), state_, failures_),
+                      ended_.Get(), failures_);
 }
 
 void GuardLink::StartGuardian() {
@@ -160,14 +167,20 @@ int Guard(HANDLE lock, HANDLE ended, const Relaunch& relaunch, const winapi::Sys
   return 1;
 }
 
-int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state) {
+int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state,
+                std::uint32_t failures) {
   HANDLE ended = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(endedEvent));
   if (WaitForSingleObject(ended, 0) == WAIT_FAILED) return kCannotStart;  // not handed over
+  // Held, never read, for as long as the guardian lives; a handle that is no section (or none)
+  // is handed on as none, and the lock brought back then fails closed.
+  HANDLE memory = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(failures));
+  DWORD handleFlags = 0;
+  if (memory && !GetHandleInformation(memory, &handleFlags)) memory = nullptr;
   // Null when the lock is gone already: it comes back at once.
   HANDLE lock = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, lockPid);
-  const std::string arguments = Arguments("/relock", GetCurrentProcessId(), ended, state);
+  const std::string arguments = Arguments("/relock", GetCurrentProcessId(), ended, state, memory);
   return Guard(
-      lock, ended, [&] { return StartProgram(arguments, ended); }, state);
+      lock, ended, [&] { return StartProgram(arguments, ended, memory); }, state);
 }
 
 ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api)

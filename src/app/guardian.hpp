@@ -4,7 +4,9 @@
 // crashed, ended by any means), the guardian starts the program again straight into the lock. The
 // lock in turn starts a new guardian when its guardian dies. Only the lock that took the right
 // password sets the event that lets the guardian end: an unnamed event, handed from process to
-// process by inheritance, that nothing outside the program holds.
+// process by inheritance, that nothing outside the program holds. The memory that keeps the lock's
+// failed attempts (lock/failure_memory.hpp) is handed on the same way, so a lock brought back goes
+// on with them.
 #include <windows.h>
 
 #include <atomic>
@@ -25,10 +27,13 @@ class GuardLink {
   GuardLink& operator=(const GuardLink&) = delete;
   ~GuardLink();
 
-  // The first lock of a run: the event, and a guardian for this process.
-  void Start(const winapi::SystemState& state);
-  // A lock brought back by its guardian: watches that guardian, with the event it handed over.
-  void Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state);
+  // The first lock of a run: the event, and a guardian for this process. `failures` (may be null)
+  // is the lock's memory of failed attempts, which every guardian holds and hands on.
+  void Start(const winapi::SystemState& state, HANDLE failures);
+  // A lock brought back by its guardian: watches that guardian, with the event and the memory it
+  // handed over.
+  void Join(DWORD guardianPid, std::uint32_t endedEvent, const winapi::SystemState& state,
+            HANDLE failures);
   // The right password: the guardian ends and brings nothing back. No guardian is started again.
   void Release();
 
@@ -45,10 +50,13 @@ class GuardLink {
   ui::KernelHandle watcher_;
   std::atomic<bool> released_{false};
   winapi::SystemState state_;
+  HANDLE failures_ = nullptr;  // owned by the lock's FailureMemory
 };
 
-// The guardian's side: the whole run of the guardian process. Returns its exit code.
-int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state);
+// The guardian's side: the whole run of the guardian process, which holds the lock's memory of
+// failed attempts (inherited) and hands it to each lock it brings back. Returns its exit code.
+int RunGuardian(DWORD lockPid, std::uint32_t endedEvent, const winapi::SystemState& state,
+                std::uint32_t failures);
 
 // The lock started again: its process handle, or null when it could not be started.
 using Relaunch = std::function<HANDLE()>;

@@ -275,6 +275,36 @@ int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UIN
   return MessageBox(owner, base::Wide(text).c_str(), base::Wide(caption).c_str(), flags);
 }
 
+namespace {
+
+// The caption of the message box that closes itself; one such box at a time.
+std::wstring g_timedCaption;
+
+BOOL CALLBACK CloseTimedBox(HWND window, LPARAM) {
+  wchar_t className[16] = {};
+  GetClassName(window, className, 16);
+  if (std::wstring_view(className) == L"#32770" && base::Wide(WindowText(window)) == g_timedCaption)
+    PostMessage(window, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+// A thread timer: the message box's own loop dispatches it.
+void CALLBACK TimedOut(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EnumThreadWindows(GetCurrentThreadId(), CloseTimedBox, 0);
+}
+
+}  // namespace
+
+int ShowMessageFor(HWND owner, std::string_view text, std::string_view caption, UINT flags,
+                   UINT closeAfterMs) {
+  g_timedCaption = base::Wide(caption);
+  const UINT_PTR timer = SetTimer(nullptr, 0, closeAfterMs, TimedOut);
+  const int answer = ShowMessage(owner, text, caption, flags);
+  if (timer) KillTimer(nullptr, timer);
+  return answer;
+}
+
 int RunMessageLoop() {
   MSG msg;
   // The loop ends with the last window, never with WM_QUIT: the program posts none, so one can
