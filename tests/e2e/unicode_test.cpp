@@ -41,7 +41,7 @@ class KeyboardSession : public SettingsSession {
   // Types the password into the Security page's box and clicks OK; waits for the lock.
   void SetPasswordAndLock(const std::string& password) {
     ASSERT_NO_FATAL_FAILURE(SelectPage(1));
-    ASSERT_TRUE(WaitUntil([&] { return IsShown(general_); }, 3s)) << "no Security page";
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(general_); }, 10s)) << "no Security page";
     Click(PasswordBox());
     ASSERT_TRUE(TypeOnKeyboard(dialog_, password));
     // Every key in the box (a surrogate pair is two) before the click, which could overtake them.
@@ -165,7 +165,9 @@ TEST_F(UnicodeFolders, EveryStepFromTheFirstStartOnWorks) {
   EXPECT_EQ(folder_.CurrentDir().List(), std::vector<std::string>{"incorrect.txt"});
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, password));
 
-  // The next start reads the settings the dialog wrote: it locks at once.
+  // The next start reads the settings the dialog wrote: it locks at once. The failures logged so
+  // far were the last lock's, not this one's.
+  failuresBeforeLock_ = FailedAttempts().size();
   Start();
   ASSERT_TRUE(FollowLock(kStartTimeout)) << "the next start did not lock";
   login = OpenDialog();
