@@ -9,6 +9,8 @@ namespace {
 
 LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) PostQuitMessage(0);
+  // bench/unlock.sh times this close against the lock's.
+  if (msg == WM_KEYDOWN && wParam == VK_RETURN) DestroyWindow(window);
   return DefWindowProcA(window, msg, wParam, lParam);
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(wine wine32:i386 fonts-wine fonts-liberation
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   cmake make ninja-build googletest g++ clang libclang-rt-14-dev clang-tidy clang-format
-  xvfb xauth xdotool imagemagick x11-utils libx11-dev locales
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev libxtst-dev locales
   nsis zip unzip)
 
 missing=()

@@ -55,10 +55,12 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     if (!PasswordUsable()) return EndProgram(kCannotStart);
     // Before the lock switches anything: what the guardians keep for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
+    // A lock brought back goes on with the failures it was handed.
+    if (!broughtBack_) failures_.Start();
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().Show();
     if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
-    guard_.Start(state);
+    guard_.Start(state, failures_.Section());
     if (!lockChecks_) lockChecks_ = SetTimer(nullptr, 0, kLockCheckInterval, CheckLocks);
     CheckOtherLocks();
   }
@@ -70,13 +72,20 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     if (ForeignLockUp(true)) GiveWay();
   }
   void ReleaseGuardian() override { guard_.Release(); }
+  lock::FailureMemory& Failures() override { return failures_; }
   // This run was started by a guardian, in place of a lock that was killed. False when the
   // guardian is none of Murkveil's.
   bool BroughtBack(DWORD guardianPid, std::uint32_t roll, const winapi::SystemState& state) {
     broughtBack_ = true;
     if (!guard_.Join(guardianPid, roll, state)) return false;
-    winapi::AdoptSystemState(state);
+    GoOnFrom(state, guard_.FailureSection());
     return true;
+  }
+  // A lock brought back goes on with the system state and the failed attempts handed over.
+  void GoOnFrom(const winapi::SystemState& state, HANDLE failures) {
+    broughtBack_ = true;
+    winapi::AdoptSystemState(state);
+    failures_.Resume(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(failures)));
   }
   bool GroupEnded() const { return guard_.Ended(); }
   bool WasBroughtBack() const { return broughtBack_; }
@@ -105,6 +114,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     login_.reset();
     screen_.reset();
     main_.reset();
+    failures_.Reset();
     broughtBack_ = false;
   }
 
@@ -154,6 +164,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   std::unique_ptr<settings::SettingsDialog> main_;
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
+  lock::FailureMemory failures_;
   GuardLink guard_;
   bool broughtBack_ = false;
   UINT_PTR lockChecks_ = 0;
@@ -171,6 +182,7 @@ void CALLBACK Program::CheckLocks(HWND, UINT, UINT_PTR, DWORD) { TheProgram().Ch
 settings::SettingsDialog& Main() { return TheProgram().SettingsDialog(); }
 lock::LockScreen& LockScreen() { return TheProgram().Screen(); }
 lock::Login& Login() { return TheProgram().Dialog(); }
+lock::FailureMemory& Failures() { return TheProgram().Failures(); }
 
 namespace {
 
@@ -250,6 +262,10 @@ int Run(const CommandLine& commandLine) {
     return kWindowFailure;
   }
   return ui::RunMessageLoop();
+}
+
+void BringBack(const winapi::SystemState& state, HANDLE failures) {
+  TheProgram().GoOnFrom(state, failures);
 }
 
 ScopedEnder::ScopedEnder(Ender ender) : ScopedOverride(g_ender, std::move(ender)) {}

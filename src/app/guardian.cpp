@@ -17,7 +17,8 @@ namespace mv::app {
 
 struct Roll {
   LONG magic;
-  LONG mutex;  // the group's mutex: its handle's value, the same in every member (inherited)
+  LONG mutex;     // the group's mutex: its handle's value, the same in every member (inherited)
+  LONG failures;  // the section of the lock's failed attempts, the same way; 0 when none
   volatile LONG pid[kMembers];
   volatile LONG starter[kMembers];  // who started the process named; 0 for the first lock
   volatile LONG ready[kMembers];    // the process named, once it runs as a member
@@ -54,10 +55,11 @@ std::string Arguments(const char* mode, HANDLE section, const winapi::SystemStat
          std::to_string(state.Pack());
 }
 
-// The program file again, with only the roll and the mutex inherited, in this process's current
-// directory. Out of the lock's job where the job allows it, so that ending the job does not end
-// the group.
-PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, HANDLE mutex) {
+// The program file again, with only the roll, the mutex and the memory of failed attempts (when
+// there is one) inherited, in this process's current directory. Out of the lock's job where the
+// job allows it, so that ending the job does not end the group.
+PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, HANDLE mutex,
+                                 HANDLE failures) {
   PROCESS_INFORMATION info{};
   const std::wstring exe = base::Wide(store::ProgramPath());
   std::wstring commandLine = L"\"" + exe + L"\" " + base::Wide(arguments);
@@ -66,9 +68,10 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
   std::string storage(size, '\0');
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return info;
-  HANDLE inherited[] = {section, mutex};
+  HANDLE inherited[] = {section, mutex, failures};
+  const SIZE_T count = failures ? 3 : 2;
   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                            sizeof inherited, nullptr, nullptr);
+                            count * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEX startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
@@ -172,7 +175,7 @@ bool Group::Take() const {
 
 void Group::Give() const { ReleaseMutex(mutex_); }
 
-bool Group::Found(const winapi::SystemState& state) {
+bool Group::Found(const winapi::SystemState& state, HANDLE failures) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   section_.Reset(CreateFileMapping(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                    sizeof(Roll), nullptr));
@@ -182,6 +185,8 @@ bool Group::Found(const winapi::SystemState& state) {
   if (!roll_ || !mutex_) return false;
   roll_->magic = kRollMagic;
   roll_->mutex = static_cast<LONG>(reinterpret_cast<std::uintptr_t>(mutex_));
+  failures_ = failures;
+  roll_->failures = static_cast<LONG>(reinterpret_cast<std::uintptr_t>(failures_));
   roll_->pid[kLockSlot] = static_cast<LONG>(Self());
   Remember(Self());
   slot_ = kLockSlot;
@@ -203,6 +208,12 @@ int Group::Join(DWORD starter, std::uint32_t value, const winapi::SystemState& s
   }
   mutex_ = HandedOver(static_cast<std::uint32_t>(roll->mutex), L"Mutant");
   if (!mutex_) return -1;
+  // The lock's memory of failed attempts: none named (it could not be made), or an inherited
+  // section; a lock brought back without it fails closed.
+  if (roll->failures != 0) {
+    failures_ = HandedOver(static_cast<std::uint32_t>(roll->failures), L"Section");
+    if (!failures_) return -1;
+  }
   // Started by the member named, which runs a Murkveil program: a roll and a mutex of the right
   // kinds handed over by any other program make no member.
   const ui::KernelHandle parent(
@@ -342,7 +353,7 @@ void Group::Start(int slot) {
   roll_->starter[slot] = static_cast<LONG>(Self());
   const PROCESS_INFORMATION started =
       StartProgram(Arguments(slot == kLockSlot ? "/relock" : "/guard", section_.Get(), state_),
-                   section_.Get(), mutex_);
+                   section_.Get(), mutex_, failures_);
   if (!started.hProcess) return;
   processes_[started.dwProcessId].Reset(started.hProcess);
   roll_->pid[slot] = static_cast<LONG>(started.dwProcessId);
@@ -432,9 +443,9 @@ bool GuardLink::Join(DWORD starter, std::uint32_t roll, const winapi::SystemStat
   return group_.Join(starter, roll, state) == kLockSlot;
 }
 
-void GuardLink::Start(const winapi::SystemState& state) {
+void GuardLink::Start(const winapi::SystemState& state, HANDLE failures) {
   if (thread_ || !g_enabled) return;
-  if (group_.Slot() < 0 && !group_.Found(state)) return;
+  if (group_.Slot() < 0 && !group_.Found(state, failures)) return;
   group_.Ready();
   stop_.Reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
   if (!stop_) return;

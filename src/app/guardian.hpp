@@ -5,7 +5,9 @@
 // still leaves one to bring the others back. They share a roll: an unnamed section, handed from
 // process to process by inheritance, that nothing outside the program holds. It names the members
 // and the one who started each, holds the group's mutex under which every start is decided, and
-// says when the group has ended (the right password), after which nothing is started again.
+// says when the group has ended (the right password), after which nothing is started again. It
+// also holds the handle of the memory of the lock's failed attempts (lock/failure_memory.hpp),
+// which every member inherits and hands on, so a lock brought back goes on with them.
 #include <windows.h>
 
 #include <array>
@@ -77,12 +79,16 @@ class Group {
   Group& operator=(const Group&) = delete;
   ~Group();
 
-  // The first lock of a run: a new roll, with this process as the lock.
-  bool Found(const winapi::SystemState& state);
-  // A member started by another: the roll handed over, checked (the object, the process named as
-  // this one's starter, and the roll naming this process). The slot taken, or -1.
+  // The first lock of a run: a new roll, with this process as the lock, naming `failures` (may be
+  // null) for every member to hold.
+  bool Found(const winapi::SystemState& state, HANDLE failures);
+  // A member started by another: the roll handed over, checked (the object, the mutex and the
+  // memory of failed attempts it names, the process named as this one's starter, and the roll
+  // naming this process). The slot taken, or -1.
   int Join(DWORD starter, std::uint32_t roll, const winapi::SystemState& state);
   int Slot() const { return slot_; }
+  // The memory of the lock's failed attempts that the roll names; null when it names none.
+  HANDLE Failures() const { return failures_; }
 
   // This member runs as one (the lock: its window is up).
   void Ready();
@@ -116,7 +122,8 @@ class Group {
   void Give() const;
 
   ui::KernelHandle section_;
-  HANDLE mutex_ = nullptr;  // the roll's; closed with the section's process
+  HANDLE mutex_ = nullptr;     // the roll's; closed with the section's process
+  HANDLE failures_ = nullptr;  // the roll's; owned by the lock's FailureMemory, or inherited
   Roll* roll_ = nullptr;
   int slot_ = -1;
   winapi::SystemState state_;
@@ -134,8 +141,11 @@ class GuardLink {
   // A lock brought back: joins the group of the guardian that started it. False when the command
   // line's numbers are not a group handed over by Murkveil.
   bool Join(DWORD starter, std::uint32_t roll, const winapi::SystemState& state);
-  // The lock is up: the first lock of a run founds its group; then its guardians are tended.
-  void Start(const winapi::SystemState& state);
+  // The lock is up: the first lock of a run founds its group, with `failures` (may be null), the
+  // lock's memory of failed attempts; then its guardians are tended.
+  void Start(const winapi::SystemState& state, HANDLE failures);
+  // The memory of failed attempts the group handed over (checked in Join); null when none.
+  HANDLE FailureSection() const { return group_.Failures(); }
   // The right password: the guardians end and bring nothing back.
   void Release() { End(GroupEnd::Unlocked); }
   // Another lock was up first: this lock's group ends without a word.

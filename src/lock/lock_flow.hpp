@@ -5,6 +5,7 @@ namespace mv::lock {
 
 class LockScreen;
 class Login;
+class FailureMemory;
 
 class LockFlow {
  public:
@@ -12,6 +13,8 @@ class LockFlow {
   virtual Login& Dialog() = 0;
   // Closes the settings dialog, which may still be open, hidden.
   virtual void CloseSettings() = 0;
+  // The failed attempts of this lock, kept across a kill of it.
+  virtual FailureMemory& Failures() = 0;
   // The right password: the lock ends for good, and nothing brings it back.
   virtual void ReleaseGuardian() = 0;
   // Ends the program at once, running no further handler.

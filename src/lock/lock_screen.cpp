@@ -5,6 +5,7 @@
 #include "lock/login.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
+#include "ui/handles.hpp"
 #include "ui/units.hpp"
 #include "winapi/capture.hpp"
 #include "winapi/system_lock.hpp"
@@ -243,6 +244,16 @@ void LockScreen::OnDisplayChange() {
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+namespace {
+
+// The lock sets no region of its own: any region (an empty one too) lets what is behind show.
+bool HasRegion(HWND window) {
+  const ui::GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+  return region && GetWindowRgn(window, region.Get()) != ERROR;
+}
+
+}  // namespace
+
 bool LockScreen::Displaced() const {
   HWND self = Handle();
   if (!self || !guarding_ || releasing_) return false;
@@ -252,7 +263,7 @@ bool LockScreen::Displaced() const {
          GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
          (GetWindowLong(self, GWL_STYLE) & WS_CHILD) ||
          !(GetWindowLong(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
-         !SameRect(outer, ui::VirtualScreen());
+         !SameRect(outer, ui::VirtualScreen()) || HasRegion(self);
 }
 
 void LockScreen::RequestReassert() {
@@ -271,6 +282,7 @@ void LockScreen::Reassert() {
   if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
   if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
   if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
+  if (HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);
 
   Login& login = flow_.Dialog();
   const bool dialog = login.IsVisible();

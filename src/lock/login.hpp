@@ -6,11 +6,14 @@
 #include "store/settings.hpp"
 #include "ui/control.hpp"
 #include "ui/text_box.hpp"
+#include "ui/timer.hpp"
 #include "ui/window.hpp"
 
 namespace mv::lock {
 
 inline constexpr char kFailureCaption[] = "Invalid Password, try again!";
+// The message after the right password that tells of failed attempts closes by itself after this.
+inline constexpr unsigned kFailureReportMs = 60000;
 
 class Login : public ui::Window {
  public:
@@ -26,16 +29,24 @@ class Login : public ui::Window {
   void cmdOK_Click();
   void cmdCancel_Click();
 
-  // The controls, in tab order (the label takes no focus).
+  // Shows what is left of the pause after wrong passwords, or that there is none: the countdown
+  // line under the box (the dialog grows by that line) and OK disabled while it lasts.
+  void ShowPause();
+
+  // The controls, in tab order (the labels take no focus).
   ui::Label lblPassword;
   ui::TextBox txtPassword;
   ui::Button cmdOK;
   ui::Button cmdCancel;
+  ui::Label pauseLine;
+  // Comes when the countdown's next whole second is due.
+  ui::Timer pauseTimer{1, 1000};
 
  protected:
   ui::WindowParams Params() const override;
   void OnOpen() override;
-  void OnActivate() override { ShowCursor(TRUE); }
+  void OnActivate() override;
+  void OnTimer(UINT_PTR id) override;
   // The dialog goes away only by Cancel or by the end of the program.
   bool OnClosing() override { return false; }
   bool AllowsSysCommand(WPARAM command) const override { return command != SC_MINIMIZE; }
@@ -48,8 +59,11 @@ class Login : public ui::Window {
  private:
   void Unlock();
   void RefuseAttempt();
+  // The dialog with the countdown line, or without it.
+  void LayOut(bool pausing);
 
   LockFlow& flow_;
+  bool pausing_ = false;
 };
 
 }  // namespace mv::lock

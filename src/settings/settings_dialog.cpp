@@ -35,6 +35,7 @@ enum ControlId {
   kChkLockSys,
   kChkTaskLog,
   kChkSetup,
+  kChkShowFailures,
 };
 
 HICON PointerPicture() {
@@ -87,12 +88,14 @@ void SettingsDialog::CreateControls() {
                         kPicturePreview);
   capturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
                         kCapturePreview);
-  General.Create(w, "General", {120, 480, 3975, 1815}, kGeneral);
+  General.Create(w, "General", {120, 480, 3975, 2175}, kGeneral);
   General.Hide();
   txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, L'*');
   lblPassword.Create(General.Handle(), "Password:", {240, 1200, 975, 255}, kLblPassword);
   chkLockSys.Create(General.Handle(), "Lock system", {240, 360, 1455, 255}, kChkLockSys);
   chkTaskLog.Create(General.Handle(), "Track system tasks", {240, 720, 1695, 255}, kChkTaskLog);
+  chkShowFailures.Create(General.Handle(), "Tell me about failed attempts after unlocking",
+                         {240, 1680, 3615, 255}, kChkShowFailures);
   chkSetup.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kChkSetup);
 
   const HICON pointer = PointerPicture();
@@ -105,7 +108,7 @@ void SettingsDialog::CreateControls() {
   TabStrip.OnClick = [this] { TabStrip_Click(); };
   Slider.OnScroll = [this] { Slider_Scroll(); };
   displayCursor.OnChange = [this] { displayCursor_Click(); };
-  for (ui::CheckBox* box : {&allowCancel, &chkLockSys, &chkSetup, &chkTaskLog}) {
+  for (ui::CheckBox* box : {&allowCancel, &chkLockSys, &chkSetup, &chkTaskLog, &chkShowFailures}) {
     box->OnChange = [this] { Edited(); };
   }
   txtPass.OnChange = [this] { Edited(); };
@@ -194,6 +197,9 @@ void SettingsDialog::LoadSettings() {
 
   toCheckBox(store::kCancel, allowCancel);
   toCheckBox(store::kSetup, chkSetup);
+  // Checked but for a stored 0: the failed attempts are told unless that was switched off.
+  chkShowFailures.SetValue(
+      store::ShowFailuresBoxFromSetting(store::ReadSetting(store::kShowFailures)));
 }
 
 bool SettingsDialog::GoesStraightToLock() {
@@ -307,6 +313,7 @@ bool SettingsDialog::SaveSettings() {
   store::WriteSetting(store::kTaskLog, chkTaskLog.Value());
   store::WriteSetting(store::kSysLock, chkLockSys.Value());
   store::WriteSetting(store::kSetup, chkSetup.Value());
+  store::WriteSetting(store::kShowFailures, chkShowFailures.Value());
 
   // A disabled button cannot keep the focus: it goes on to the next control.
   if (HWND apply = Apply.Handle(); apply && GetFocus() == apply) {

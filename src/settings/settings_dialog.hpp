@@ -58,6 +58,7 @@ class SettingsDialog : public ui::Window {
   ui::Label lblPassword;
   ui::CheckBox chkLockSys;
   ui::CheckBox chkTaskLog;
+  ui::CheckBox chkShowFailures;  // "Tell me about failed attempts after unlocking"
   ui::CheckBox chkSetup;
   // The arrow pointer over each preview: 0 on picturePreview, 1 on capturePreview.
   ui::ImageBox previewPointers[2];

@@ -70,4 +70,13 @@ ButtonAction CancelButtonOnLoginOpening(std::string_view text) {
                 NotANumber::Otherwise);
 }
 
+FailureReportAction FailuresAfterUnlock(std::string_view text) {
+  return Decide(text, {{0, FailureReportAction::Quiet}}, FailureReportAction::Tell,
+                NotANumber::Otherwise);
+}
+
+std::int16_t ShowFailuresBoxFromSetting(std::string_view text) {
+  return FailuresAfterUnlock(text) == FailureReportAction::Tell ? 1 : 0;
+}
+
 }  // namespace mv::store

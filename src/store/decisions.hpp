@@ -40,4 +40,10 @@ enum class ButtonAction { Keep, Disable, Enable };
 // "Cancel" at the unlock dialog's opening.
 ButtonAction CancelButtonOnLoginOpening(std::string_view text);
 
+// "ShowFailures" after the right password: only 0 keeps the failed attempts untold; the settings
+// dialog's box shows the same (checked when they are told).
+enum class FailureReportAction { Tell, Quiet };
+FailureReportAction FailuresAfterUnlock(std::string_view text);
+std::int16_t ShowFailuresBoxFromSetting(std::string_view text);
+
 }  // namespace mv::store

@@ -89,6 +89,13 @@ void Control::SetVisible(bool visible) {
   if (HWND hwnd = Handle()) ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void Control::Place(TwipRect twips) {
+  if (HWND hwnd = Handle()) {
+    SetWindowPos(hwnd, nullptr, PixelsX(twips.left), PixelsY(twips.top), PixelsX(twips.width),
+                 PixelsY(twips.height), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 bool Control::Enabled() const {
   HWND hwnd = Handle();
   return hwnd && IsWindowEnabled(hwnd);

@@ -39,6 +39,8 @@ class Control {
   void Hide() { SetVisible(false); }
   bool Enabled() const;
   void SetEnabled(bool enabled);
+  // Moves and sizes the control to a twip rectangle of its container's inner area.
+  void Place(TwipRect twips);
 
   std::string Text() const { return WindowText(Handle()); }
   // Virtual: a text box wipes the old text and runs its change handler, however it is reached.

@@ -15,6 +15,12 @@ class Timer {
     if (on == enabled_ || !owner) return;
     enabled_ = on ? SetTimer(owner, id_, interval_, nullptr) != 0 : (KillTimer(owner, id_), false);
   }
+  // Runs from now on at this interval, whether it ran before or not.
+  void Restart(HWND owner, UINT intervalMs) {
+    if (!owner) return;
+    interval_ = intervalMs;
+    enabled_ = SetTimer(owner, id_, interval_, nullptr) != 0;
+  }
   // The window is gone, and its timers with it.
   void Forget() { enabled_ = false; }
 

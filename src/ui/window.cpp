@@ -215,10 +215,13 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && g_lastActive != this) {
         g_lastActive = this;
-        PostMessage(hwnd_, kRunActivation, 0, 0);
+        activationPosted_ = PostMessage(hwnd_, kRunActivation, 0, 0) != 0;
       }
       break;
     case kRunActivation:
+      // Once per activation: another program can post this message too.
+      if (!activationPosted_) return 0;
+      activationPosted_ = false;
       if (g_lastActive == this) OnActivate();
       return 0;
     case WM_CLOSE:
@@ -270,6 +273,36 @@ void Deliver(MSG& msg) {
 
 int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
   return MessageBox(owner, base::Wide(text).c_str(), base::Wide(caption).c_str(), flags);
+}
+
+namespace {
+
+// The caption of the message box that closes itself; one such box at a time.
+std::wstring g_timedCaption;
+
+BOOL CALLBACK CloseTimedBox(HWND window, LPARAM) {
+  wchar_t className[16] = {};
+  GetClassName(window, className, 16);
+  if (std::wstring_view(className) == L"#32770" && base::Wide(WindowText(window)) == g_timedCaption)
+    PostMessage(window, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+// A thread timer: the message box's own loop dispatches it.
+void CALLBACK TimedOut(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EnumThreadWindows(GetCurrentThreadId(), CloseTimedBox, 0);
+}
+
+}  // namespace
+
+int ShowMessageFor(HWND owner, std::string_view text, std::string_view caption, UINT flags,
+                   UINT closeAfterMs) {
+  g_timedCaption = base::Wide(caption);
+  const UINT_PTR timer = SetTimer(nullptr, 0, closeAfterMs, TimedOut);
+  const int answer = ShowMessage(owner, text, caption, flags);
+  if (timer) KillTimer(nullptr, timer);
+  return answer;
 }
 
 int RunMessageLoop() {

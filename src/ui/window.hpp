@@ -99,6 +99,7 @@ class Window {
 
   HWND hwnd_ = nullptr;
   bool closing_ = false;
+  bool activationPosted_ = false;
   bool inert_ = false;
 };
 
@@ -111,6 +112,9 @@ void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background
 
 // A message box of the program's texts; its answer (IDOK...).
 int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags);
+// The same, closed as by its OK button when no one has closed it after this many milliseconds.
+int ShowMessageFor(HWND owner, std::string_view text, std::string_view caption, UINT flags,
+                   UINT closeAfterMs);
 
 // Runs the program's messages until no window is open; returns the exit code (0).
 int RunMessageLoop();

@@ -47,6 +47,30 @@ bool LogFailedAttempt(const SYSTEMTIME& time) {
   return AppendToLog(kFailedAttemptLog, LogTimestamp(time) + "\r\n");
 }
 
+std::string LogPath(const char* name) {
+  const std::wstring wide = base::Wide(name);
+  const DWORD size = GetFullPathName(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring path(size, L'\0');
+  const DWORD n = GetFullPathName(wide.c_str(), size, path.data(), nullptr);
+  if (n == 0 || n >= size) return name;
+  path.resize(n);
+  return base::Narrow(path);
+}
+
+std::uint64_t TimeValue(const SYSTEMTIME& time) {
+  FILETIME file{};
+  if (!SystemTimeToFileTime(&time, &file)) return 0;
+  return (static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+}
+
+SYSTEMTIME TimeOfValue(std::uint64_t value) {
+  const FILETIME file{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+  SYSTEMTIME time{};
+  FileTimeToSystemTime(&file, &time);
+  return time;
+}
+
 bool AppendToLog(const char* name, const std::string& bytes) {
   ui::FileHandle file(CreateFile(base::Wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -2,6 +2,7 @@
 // The two logs in the current directory: the failed-attempt log and the task log.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -29,5 +30,12 @@ inline constexpr char kTaskLog[] = "tasklog.txt";
 bool AppendToLog(const char* name, const std::string& bytes);
 // One line of the failed-attempt log: the date and time of the attempt, nothing else.
 bool LogFailedAttempt(const SYSTEMTIME& time);
+// The full path a log has now, in the current directory; the bare name when it cannot be made.
+std::string LogPath(const char* name);
+
+// A local time as one number (its FILETIME, no zone applied) and back; 0 for a time that is not
+// one.
+std::uint64_t TimeValue(const SYSTEMTIME& time);
+SYSTEMTIME TimeOfValue(std::uint64_t value);
 
 }  // namespace mv::winapi

@@ -9,9 +9,22 @@
 #include <cctype>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv::folders {
+
+// A W function's text in UTF-8, as the folder is given. The system converts it: the benchmarks
+// take this header without the core's conversions.
+inline std::string Utf8(std::wstring_view text) {
+  const int size = static_cast<int>(text.size());
+  std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size,
+                                                               nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()),
+                      nullptr, nullptr);
+  return out;
+}
 
 inline std::vector<DWORD> ProcessesInFolder(const std::string& folder) {
   const auto lower = [](std::string text) {
@@ -27,10 +40,10 @@ inline std::vector<DWORD> ProcessesInFolder(const std::string& folder) {
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
     if (!process) continue;
-    char path[MAX_PATH * 2] = {};
-    DWORD size = sizeof path;
-    if (QueryFullProcessImageNameA(process, 0, path, &size) &&
-        lower(std::string(path, size)).starts_with(prefix)) {
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD size = MAX_PATH * 2;
+    if (QueryFullProcessImageNameW(process, 0, path, &size) &&
+        lower(Utf8(std::wstring_view(path, size))).starts_with(prefix)) {
       found.push_back(entry.th32ProcessID);
     }
     CloseHandle(process);

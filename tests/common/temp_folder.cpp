@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/utf8.hpp"
+
 namespace mv::testfiles {
 namespace {
+
+using base::Narrow;
+using base::Wide;
 
 // A file that another process has just let go of can stay locked for a moment on Windows.
 bool Retry(const std::function<bool()>& step) {
@@ -22,14 +27,14 @@ bool Retry(const std::function<bool()>& step) {
 // Calls back with the name of each entry of the folder, "." and ".." left out.
 void ForEachEntry(const std::string& folder,
                   const std::function<void(const std::string& name, bool isFolder)>& visit) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(folder + "\\*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const std::string name = data.cFileName;
+    const std::string name = Narrow(data.cFileName);
     if (name != "." && name != "..")
       visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
 }
 
@@ -40,10 +45,11 @@ void RemoveTree(const std::string& folder) {
       RemoveTree(path);
       return;
     }
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    Retry([&] { return DeleteFileA(path.c_str()) != 0; });
+    const std::wstring wide = Wide(path);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Retry([&] { return DeleteFileW(wide.c_str()) != 0; });
   });
-  Retry([&] { return RemoveDirectoryA(folder.c_str()) != 0; });
+  Retry([&] { return RemoveDirectoryW(Wide(folder).c_str()) != 0; });
 }
 
 }  // namespace
@@ -67,16 +73,17 @@ std::string ChangesBetween(const FolderContent& before, const FolderContent& aft
   return changes;
 }
 
-TempFolder::TempFolder(const char* prefix) {
-  char base[MAX_PATH];
-  const DWORD n = GetTempPathA(MAX_PATH, base);
-  std::string root(base, n);
+TempFolder::TempFolder(const char* prefix, std::string_view suffix) {
+  wchar_t base[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  std::string root = Narrow(std::wstring_view(base, n));
   if (!root.empty() && root.back() == '\\') root.pop_back();
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string path = root + "\\" + prefix + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(GetTickCount()) + "-" + std::to_string(++counter);
-    if (CreateDirectoryA(path.c_str(), nullptr)) {
+                             std::to_string(GetTickCount()) + "-" + std::to_string(++counter) +
+                             std::string(suffix);
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
       path_ = path;
       return;
     }
@@ -94,7 +101,7 @@ std::string TempFolder::File(std::string_view name) const {
 
 void TempFolder::Write(std::string_view name, std::string_view bytes) const {
   const std::string path = File(name);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   const bool ok =
@@ -106,7 +113,7 @@ void TempFolder::Write(std::string_view name, std::string_view bytes) const {
 }
 
 std::optional<std::string> TempFolder::Read(std::string_view name) const {
-  HANDLE file = CreateFileA(File(name).c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(Wide(File(name)).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 // Temporary folders for tests: made fresh, filled and read back byte for byte, removed whole.
+// Paths and names are UTF-8, so a folder may be named in any script.
 #include <map>
 #include <optional>
 #include <string>
@@ -13,10 +14,11 @@ using FolderContent = std::map<std::string, std::string>;
 // What differs, file by file ("vantor.ini changed, tasklog.txt added"); empty when nothing does.
 std::string ChangesBetween(const FolderContent& before, const FolderContent& after);
 
-// A fresh folder of its own under the system's temporary folder, removed with all it holds.
+// A fresh folder of its own under the system's temporary folder, removed with all it holds. Its
+// name is the prefix, a number of its own, then the suffix.
 class TempFolder {
  public:
-  explicit TempFolder(const char* prefix);
+  explicit TempFolder(const char* prefix, std::string_view suffix = {});
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder();

@@ -49,6 +49,10 @@ std::string Word(ButtonAction a) {
                   {ButtonAction::Enable, "enable"}});
 }
 
+std::string Word(FailureReportAction a) {
+  return Name(a, {{FailureReportAction::Tell, "tell"}, {FailureReportAction::Quiet, "quiet"}});
+}
+
 using Reader = std::function<std::string(std::string_view)>;
 
 template <class F>
@@ -68,6 +72,9 @@ const std::map<std::string, Reader>& Readers() {
       {"lock style", Of(StyleOnActivation)},
       {"login opening", Of(CancelButtonOnLoginOpening)},
       {"login cancel", Of(CursorOnLoginCancel)},
+      {"unlock report", Of(FailuresAfterUnlock)},
+      {"main load show failures",
+       Of([](std::string_view t) { return std::optional(ShowFailuresBoxFromSetting(t)); })},
   };
   return readers;
 }
@@ -178,6 +185,20 @@ const Row kTable[] = {
     {"login cancel", "Cursor", "", "hide"},
     {"login cancel", "Cursor", "01", "show"},
     {"login cancel", "Cursor", "1.0", "show"},
+    // After the right password, the failed attempts are told unless "ShowFailures" is 0; the
+    // settings dialog's box shows the same.
+    {"unlock report", "ShowFailures", "0", "quiet"},
+    {"unlock report", "ShowFailures", "00", "quiet"},
+    {"unlock report", "ShowFailures", "0.4", "tell"},
+    {"unlock report", "ShowFailures", "1", "tell"},
+    {"unlock report", "ShowFailures", "2", "tell"},
+    {"unlock report", "ShowFailures", "<no value>", "tell"},
+    {"unlock report", "ShowFailures", "off", "tell"},
+    {"main load show failures", "ShowFailures", "0", "0"},
+    {"main load show failures", "ShowFailures", "1", "1"},
+    {"main load show failures", "ShowFailures", "2", "1"},
+    {"main load show failures", "ShowFailures", "<no value>", "1"},
+    {"main load show failures", "ShowFailures", "abc", "1"},
 };
 
 TEST(ReaderDecisions, EveryReaderEveryValue) {

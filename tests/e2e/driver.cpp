@@ -6,32 +6,39 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "base/utf8.hpp"
 
 namespace mv::e2e {
 namespace {
 
+using base::Narrow;
+using base::Wide;
+
 constexpr Duration kPollStep = 20ms;
 
 std::string ModuleFolder() {
-  char path[MAX_PATH * 2];
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder(path, n);
+  wchar_t path[MAX_PATH * 2];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  const std::string folder = Narrow(std::wstring_view(path, n));
   const auto slash = folder.find_last_of("\\/");
   return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
 }
 
 std::string MessageText(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
     return {};
-  std::string text(length + 1, '\0');
+  std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                            SMTO_ABORTIFHUNG, 1000, &copied)) {
     return {};
   }
   text.resize(std::min<std::size_t>(copied, length));
-  return text;
+  return Narrow(text);
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
@@ -49,7 +56,7 @@ INPUT Key(WORD virtualKey, bool up) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
   input.ki.wVk = virtualKey;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
   switch (virtualKey) {
     case VK_LEFT:
     case VK_RIGHT:
@@ -120,9 +127,10 @@ bool HappensWithin(const std::function<bool()>& condition, Duration span) {
 
 // ---- folders
 
-ProgramFolder::ProgramFolder() : folder_("mvp"), currentDir_("mvc") {
+ProgramFolder::ProgramFolder(std::string_view suffix)
+    : folder_("mvp", suffix), currentDir_("mvc", suffix) {
   const std::string source = ModuleFolder() + "\\murkveil.exe";
-  if (!CopyFileA(source.c_str(), ExePath().c_str(), TRUE)) {
+  if (!CopyFileW(Wide(source).c_str(), Wide(ExePath()).c_str(), TRUE)) {
     ADD_FAILURE() << "cannot copy " << source << " into the program folder";
   }
 }
@@ -140,15 +148,15 @@ void ProgramFolder::WriteSettings(const std::vector<std::string>& lines) const {
 // ---- windows
 
 std::string CaptionOf(HWND window) {
-  char text[512];
-  const int n = GetWindowTextA(window, text, sizeof text);
-  return std::string(text, n > 0 ? n : 0);
+  wchar_t text[512];
+  const int n = GetWindowTextW(window, text, 512);
+  return Narrow(std::wstring_view(text, n > 0 ? n : 0));
 }
 
 std::string ClassOf(HWND window) {
-  char name[256];
-  const int n = GetClassNameA(window, name, sizeof name);
-  return std::string(name, n > 0 ? n : 0);
+  wchar_t name[256];
+  const int n = GetClassNameW(window, name, 256);
+  return Narrow(std::wstring_view(name, n > 0 ? n : 0));
 }
 
 bool IsShown(HWND window) { return IsWindowVisible(window) != 0; }
@@ -159,7 +167,7 @@ RECT RectOf(HWND window) {
   return rect;
 }
 
-bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool IsTopmost(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 std::string ChildTexts(HWND window) {
   std::string texts;
@@ -226,18 +234,18 @@ bool ChildProcess::Start(const std::string& exe, const std::string& arguments,
     return false;
   }
   // Should this test program die, the job takes the process with it.
-  job_ = CreateJobObjectA(nullptr, nullptr);
+  job_ = CreateJobObjectW(nullptr, nullptr);
   if (job_) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
-  std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-  STARTUPINFOA startup{};
+  std::wstring commandLine = Wide("\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments));
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, currentDir.c_str(), &startup, &info)) {
+  if (!CreateProcessW(Wide(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED, nullptr, Wide(currentDir).c_str(), &startup, &info)) {
     ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
     return false;
   }
@@ -394,10 +402,10 @@ bool TypeText(HWND target, std::string_view text) {
 
 bool SendText(std::string_view text) {
   std::vector<INPUT> inputs;
-  for (char ch : text) {
-    const SHORT scan = VkKeyScanA(ch);
+  for (wchar_t unit : Wide(text)) {
+    // A character of no key (a surrogate half among them) goes as itself.
+    const SHORT scan = VkKeyScanW(unit);
     if (scan == -1) {
-      const auto unit = static_cast<wchar_t>(static_cast<unsigned char>(ch));
       inputs.push_back(UnicodeKey(unit, false));
       inputs.push_back(UnicodeKey(unit, true));
       continue;
@@ -419,7 +427,7 @@ bool SendText(std::string_view text) {
 namespace {
 
 bool UnderWine() {
-  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 std::string XKeyName(WORD vk) {
@@ -435,23 +443,114 @@ std::string XKeyName(WORD vk) {
   }
 }
 
+// Runs xdotool, the X server's keyboard, for keys that take about `typing`.
+bool RunXdotool(const std::string& arguments, Duration typing) {
+  ChildProcess xdotool;
+  if (!xdotool.Start("Z:\\usr\\bin\\xdotool", arguments, ".")) return false;
+  // Wine starts a Unix program without a handle to wait on: give it the typing time.
+  typing += 1500ms;
+  if (const auto code = xdotool.WaitForExit(typing)) return code == 0u;
+  Sleep(static_cast<DWORD>(typing.count()));
+  return true;
+}
+
+// Where the selection of a box starts and ends (both the caret's place when none).
+std::optional<std::pair<WORD, WORD>> Selection(HWND box) {
+  DWORD_PTR selection = 0;
+  if (!SendMessageTimeoutW(box, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 1000, &selection))
+    return std::nullopt;
+  return std::pair{LOWORD(selection), HIWORD(selection)};
+}
+
+// A character as X's keyboard types it.
+struct XKey {
+  char32_t point;
+  // Printable ASCII, on the X server's keyboard map.
+  bool OnTheMap() const { return point >= 0x20 && point <= 0x7E; }
+  WORD Units() const { return point >= 0x10000 ? 2 : 1; }
+  std::string Symbol() const {
+    char name[16];
+    std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(point));
+    return name;
+  }
+};
+
+std::vector<XKey> XKeys(std::string_view text) {
+  std::vector<XKey> keys;
+  const std::wstring units = Wide(text);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t point = units[i];
+    if (point >= 0xD800 && point < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      point = 0x10000 + ((point - 0xD800) << 10) + (units[++i] - 0xDC00u);
+    }
+    keys.push_back({point});
+  }
+  return keys;
+}
+
+// Types the keys into the box on X's keyboard and waits until their `units` are in it, in place
+// of its selection. A character that the keyboard map lacks comes alone: xdotool gives it a spare
+// key for the moment of the press only, and Wine looks the key's character up later, when the
+// program translates the key, so it may find the key bare again. Such a key types nothing (never
+// another character), and is pressed again.
+bool TypeIntoBox(HWND box, const std::string& keys, WORD units) {
+  const auto before = Selection(box);
+  if (!before) return false;
+  const auto typed = static_cast<WORD>(std::min(before->first, before->second) + units);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ChildProcess xdotool;
+    if (!xdotool.Start("Z:\\usr\\bin\\xdotool", "key" + keys, ".")) return false;
+    if (WaitUntil([&] { return Selection(box) == std::pair{typed, typed}; }, 2s)) return true;
+    if (Selection(box) != before) return false;  // not a bare key: something else came
+  }
+  return false;
+}
+
 }  // namespace
+
+bool TypeOnKeyboard(HWND target, std::string_view text) {
+  if (!BringToForeground(target)) return false;
+  if (!UnderWine()) return SendText(text);
+  // The focus comes to the box a moment after a click on it, or after its dialog shows.
+  const DWORD thread = GetWindowThreadProcessId(target, nullptr);
+  HWND box = nullptr;
+  if (!WaitUntil(
+          [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            box = GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+            return box && ClassOf(box) == "Edit";
+          },
+          3s)) {
+    return false;
+  }
+  // The keys of the map go together, any other alone.
+  const std::vector<XKey> keys = XKeys(text);
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t end = i + 1;
+    if (keys[i].OnTheMap()) {
+      while (end < keys.size() && keys[end].OnTheMap()) ++end;
+    }
+    std::string symbols;
+    WORD units = 0;
+    for (std::size_t k = i; k < end; ++k) {
+      symbols += " " + keys[k].Symbol();
+      units += keys[k].Units();
+    }
+    if (!TypeIntoBox(box, symbols, units)) return false;
+    i = end;
+  }
+  return true;
+}
 
 bool PressKeysFast(const std::vector<WORD>& keys, int times, Duration pause) {
   if (UnderWine()) {
-    std::string command = "/usr/bin/xdotool key --delay " + std::to_string(pause.count());
+    std::string arguments = "key --delay " + std::to_string(pause.count());
     for (int i = 0; i < times; ++i) {
-      for (WORD vk : keys) command += " " + XKeyName(vk);
+      for (WORD vk : keys) arguments += " " + XKeyName(vk);
     }
-    ChildProcess xdotool;
-    if (!xdotool.Start("Z:\\usr\\bin\\xdotool", command.substr(command.find(' ') + 1), ".")) {
-      return false;
-    }
-    // Wine starts a Unix program without a handle to wait on: give it the typing time.
-    const auto typing = pause * (times * static_cast<int>(keys.size())) + 1500ms;
-    if (const auto code = xdotool.WaitForExit(typing)) return code == 0u;
-    Sleep(static_cast<DWORD>(typing.count()));
-    return true;
+    return RunXdotool(arguments, pause * (times * static_cast<int>(keys.size())));
   }
   for (int i = 0; i < times; ++i) {
     for (WORD vk : keys) {
@@ -507,7 +606,7 @@ std::optional<POINT> FramePoint(HWND window, LRESULT hitTest) {
                    2 * (GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER));
   const auto hits = [&](int x, int y) {
     DWORD_PTR result = HTNOWHERE;
-    return SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000,
+    return SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000,
                                &result) &&
            static_cast<LRESULT>(result) == hitTest;
   };
@@ -526,10 +625,10 @@ std::optional<POINT> FramePoint(HWND window, LRESULT hitTest) {
   return std::nullopt;
 }
 
-void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+void PostClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
 void PostSysCommand(HWND window, WPARAM command) {
-  PostMessageA(window, WM_SYSCOMMAND, command, 0);
+  PostMessageW(window, WM_SYSCOMMAND, command, 0);
 }
 
 // ---- pixels

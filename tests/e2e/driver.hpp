@@ -39,7 +39,8 @@ using testfiles::TempFolder;
 // and a separate, empty folder that the program gets as its current directory.
 class ProgramFolder {
  public:
-  ProgramFolder();
+  // The folders' names end with the suffix (a name in any script).
+  explicit ProgramFolder(std::string_view suffix = {});
   // Ends every process of the program still running from the folder, guardians included.
   ~ProgramFolder();
   ProgramFolder(const ProgramFolder&) = delete;
@@ -192,8 +193,13 @@ bool BringToForeground(HWND window, Duration timeout = 5s);
 bool PressKey(HWND target, WORD virtualKey);
 bool PressKeyWithAlt(HWND target, WORD virtualKey);
 bool TypeText(HWND target, std::string_view text);
-// Types into whatever has the keyboard now, bringing nothing forward.
+// Types into whatever has the keyboard now, bringing nothing forward. A character of no key goes
+// as itself (KEYEVENTF_UNICODE).
 bool SendText(std::string_view text);
+// Types the text into the box that has the focus of the target's window, as TypeText does, but
+// under Wine on the X server's keyboard (xdotool), as a user's keys come, and returns once it is
+// all in the box.
+bool TypeOnKeyboard(HWND target, std::string_view text);
 // Presses and lets go of the keys in turn, `times` over, a pause after each, into whatever has the
 // keyboard. Under Wine the keys come from the X server (xdotool), as a real keyboard's do: those
 // take another way into Wine than SendInput's.

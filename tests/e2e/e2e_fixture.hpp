@@ -3,9 +3,11 @@
 // it, each started by one Start after the folder has been written as the test asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.hpp"
@@ -16,6 +18,13 @@ namespace mv::e2e {
 inline const std::string kTestKey = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX~";
 // Its key file, one line ended by CR LF as the program writes it.
 inline const std::string kKeyFile = kTestKey + "\r\n";
+
+// One line of 52 printable characters ended by CR LF, as every key file the program writes.
+inline bool IsKeyLine(const std::string& content) {
+  return content.size() == 54 && content.ends_with("\r\n") &&
+         std::all_of(content.begin(), content.end() - 2,
+                     [](unsigned char c) { return c >= 32 && c <= 126; });
+}
 
 // The password file's bytes for a password under kTestKey: character i (from 1) plus key
 // character (i mod 52) + 1, modulo 256; then CR LF.
@@ -51,6 +60,10 @@ struct Launch {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  ProgramTest() = default;
+  // The program folder and the current directory under names that end with the suffix.
+  explicit ProgramTest(std::string_view folderSuffix) : folder_(folderSuffix) {}
+
   // Writes the folder as the launch says and starts a run. Every run is ended, at the latest when
   // the test ends, before its folders are removed.
   Program& Start(const Launch& launch = {}) {

@@ -3,6 +3,7 @@
 // password, with the steps a user takes on the lock screen and the unlock dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,11 +69,15 @@ inline bool IsDateTimeBetween(const std::string& line, SYSTEMTIME from, SYSTEMTI
 
 class LockSession : public ProgramTest {
  protected:
+  using ProgramTest::ProgramTest;
+
   // Starts the program with these settings (Setup=0 put first), the key file and the password
   // file holding `passwordFile`, and waits for the lock screen.
   void StartLocked(const std::vector<std::string>& settings, const std::string& passwordFile) {
     std::vector<std::string> lines{"Setup=0"};
     lines.insert(lines.end(), settings.begin(), settings.end());
+    tellsFailures_ = std::find(lines.begin(), lines.end(), "ShowFailures=0") == lines.end();
+    failuresBeforeLock_ = FailedAttempts().size();
     Start({.settings = lines, .keyFile = kKeyFile, .passwordFile = passwordFile});
     ASSERT_NO_FATAL_FAILURE(WaitForLock());
   }
@@ -99,7 +104,8 @@ class LockSession : public ProgramTest {
 
   // Types the text into the dialog's focused box and presses Enter.
   bool Attempt(HWND login, const std::string& text) {
-    return TypeText(login, text) && PressKey(login, VK_RETURN);
+    return (onKeyboard_ ? TypeOnKeyboard(login, text) : TypeText(login, text)) &&
+           PressKey(login, VK_RETURN);
   }
 
   std::vector<std::string> FailedAttempts() const {
@@ -127,10 +133,24 @@ class LockSession : public ProgramTest {
   }
 
   // The right password: the program ends with code 0 and leaves no window and no process (its
-  // guardian goes too).
+  // guardian goes too). When attempts failed during this lock, and "ShowFailures" is not 0, the
+  // owner is told first, once the lock and the dialog are gone; the message (kept in report_) is
+  // answered with Enter, as a user does.
   void ExpectUnlocks(HWND login, const std::string& text) {
     const std::size_t before = FailedAttempts().size();
     ASSERT_TRUE(Attempt(login, text));
+    if (tellsFailures_ && before > failuresBeforeLock_) {
+      HWND box = Owner().WaitForWindow(Visible(kMessageBox));
+      ASSERT_NE(box, nullptr) << "not told of the failed attempts";
+      report_ = ChildTexts(box);
+      EXPECT_NE(report_.find(std::to_string(before - failuresBeforeLock_) + " attempt"),
+                std::string::npos)
+          << report_;
+      EXPECT_FALSE(IsWindow(lock_)) << "the lock screen is still there under the message";
+      EXPECT_EQ(Owner().Find(Visible(kLoginWindow)), nullptr) << "the dialog is still shown";
+      EXPECT_TRUE(Owner().Running());
+      ASSERT_TRUE(PressKey(box, VK_RETURN));
+    }
     EXPECT_EQ(Owner().WaitForExit(), std::optional<DWORD>(0)) << "not unlocked";
     EXPECT_EQ(Owner().Windows(), std::vector<HWND>{});
     EXPECT_EQ(FailedAttempts().size(), before) << "the right password was logged";
@@ -170,6 +190,13 @@ class LockSession : public ProgramTest {
 
   std::unique_ptr<ChildProcess> broughtBack_;
   HWND lock_ = nullptr;
+  // Attempts typed as the X server's keys (TypeOnKeyboard) rather than through SendInput.
+  bool onKeyboard_ = false;
+  // Whether the right password is followed by the message about failed attempts, and how many
+  // lines the failed-attempt log held before this lock.
+  bool tellsFailures_ = true;
+  std::size_t failuresBeforeLock_ = 0;
+  std::string report_;  // the texts of that message, once shown
 };
 
 inline HWND Tray() { return FindWindowA("Shell_traywnd", ""); }

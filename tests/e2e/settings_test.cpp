@@ -6,36 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "driver.hpp"
-#include "lock_session.hpp"
+#include "settings_session.hpp"
 
 namespace mv::e2e {
 namespace {
-
-// A rectangle that a control of the other process fills in for a message (the thumb of a slider,
-// a tab of a tab strip), read through memory lent in that process; in screen pixels.
-std::optional<RECT> AskRect(DWORD pid, HWND control, UINT msg, WPARAM wParam) {
-  HANDLE process =
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-  if (!process) return std::nullopt;
-  std::optional<RECT> result;
-  if (void* lent = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
-                                  PAGE_READWRITE)) {
-    DWORD_PTR answer = 0;
-    RECT rect{};
-    SIZE_T got = 0;
-    if (SendMessageTimeoutA(control, msg, wParam, reinterpret_cast<LPARAM>(lent), SMTO_ABORTIFHUNG,
-                            2000, &answer) &&
-        ReadProcessMemory(process, lent, &rect, sizeof rect, &got) && got == sizeof rect) {
-      MapWindowPoints(control, HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
-      result = rect;
-    }
-    VirtualFreeEx(process, lent, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  return result;
-}
-
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // Presses the left button at one point, moves to the other in steps, and lets go there.
 void Drag(POINT from, POINT to) {
@@ -53,51 +27,8 @@ void Drag(POINT from, POINT to) {
   SendInput(1, &release, sizeof release);
 }
 
-LRESULT Ask(HWND control, UINT msg) {
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(control, msg, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
-  return static_cast<LRESULT>(answer);
-}
-
-class SettingsTest : public ProgramTest {
+class SettingsTest : public SettingsSession {
  protected:
-  // The test's first run: starts the program and waits for its dialog, whose controls the other
-  // helpers find.
-  void StartDialog(const Launch& launch = {}) {
-    Start(launch);
-    dialog_ = program_->WaitForWindow(Visible(kSettingsDialog));
-    ASSERT_NE(dialog_, nullptr) << "no settings dialog";
-    general_ = ChildWithText(dialog_, "General");
-    slider_ = FindWindowExA(dialog_, nullptr, TRACKBAR_CLASSA, nullptr);
-    tabs_ = FindWindowExA(dialog_, nullptr, WC_TABCONTROLA, nullptr);
-    ASSERT_TRUE(general_ && slider_ && tabs_);
-  }
-
-  HWND Control(const char* text) const {
-    HWND control = ChildWithText(dialog_, text);
-    EXPECT_NE(control, nullptr) << text;
-    return control;
-  }
-  // Where a user clicks a control. Controls of the pages that lie below the tab strip are not
-  // found by a point look-up from another process, so the point is clicked as it is.
-  void Click(HWND control) const {
-    BringToForeground(dialog_);
-    ClickAt(Centre(RectOf(control)));
-  }
-  void Click(const char* text) const { Click(Control(text)); }
-  bool Checked(const char* text) const { return Ask(Control(text), BM_GETCHECK) == BST_CHECKED; }
-  bool ApplyEnabled() const { return IsWindowEnabled(Control("Apply")) != 0; }
-  int SliderValue() const { return static_cast<int>(Ask(slider_, TBM_GETPOS)); }
-  bool FrameSays(const std::string& caption) const {
-    return WaitUntil([&] { return ChildWithText(dialog_, caption) != nullptr; }, 3s);
-  }
-  void SelectPage(int index) const {
-    const auto tab = AskRect(program_->Pid(), tabs_, TCM_GETITEMRECT, static_cast<WPARAM>(index));
-    ASSERT_TRUE(tab);
-    BringToForeground(dialog_);
-    ClickAt(Centre(*tab));
-  }
-  HWND PasswordBox() const { return FindWindowExA(general_, nullptr, WC_EDITA, nullptr); }
   // The picture preview, and a pixel that the arrow pointer over it paints white.
   HWND PicturePreview() const {
     return FindWindowExA(ChildWithText(dialog_, "Screen (Decoy Picture)"), nullptr,
@@ -109,8 +40,6 @@ class SettingsTest : public ProgramTest {
     const RECT box = RectOf(preview);
     return PixelAt({box.left + 80 + 1, box.top + 64 + 4});
   }
-
-  HWND dialog_ = nullptr, general_ = nullptr, slider_ = nullptr, tabs_ = nullptr;
 };
 
 TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
@@ -151,6 +80,7 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   SelectPage(1);
   ASSERT_TRUE(WaitUntil([&] { return IsShown(general_); }, 3s)) << "no Security page";
   EXPECT_FALSE(IsShown(slider_));
+  EXPECT_TRUE(Checked("Tell me about failed attempts after unlocking"));
   Click(Control("Track system tasks"));
   Click(PasswordBox());
   ASSERT_TRUE(TypeText(dialog_, "s3cret!"));
@@ -162,7 +92,7 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   EXPECT_EQ(
       folder_.Folder().Read("vantor.ini"),
       std::string("[Murkveil]\r\nStyle=3\r\nCursor=1\r\nCancel=1\r\nTaskLog=1\r\nSysLock=0\r\n"
-                  "Setup=0\r\n"));
+                  "Setup=0\r\nShowFailures=1\r\n"));
   EXPECT_TRUE(program_->Running());
   ASSERT_TRUE(PressKey(dialog_, VK_ESCAPE));
   EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));

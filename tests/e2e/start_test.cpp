@@ -14,13 +14,6 @@ namespace {
 // Long enough for a window that was about to appear to show up.
 constexpr Duration kWatch = 1500ms;
 
-// One line of 52 printable characters ended by CR LF, as every line the program writes.
-bool IsKeyLine(const std::string& content) {
-  return content.size() == 54 && content.ends_with("\r\n") &&
-         std::all_of(content.begin(), content.end() - 2,
-                     [](unsigned char c) { return c >= 32 && c <= 126; });
-}
-
 class StartTest : public ProgramTest {
  protected:
   HWND WaitForDialog(const Program& program) {

@@ -233,6 +233,8 @@ const LockTamper kLockTampers[] = {
      [](HWND l) { AddStyle(l, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT); }},
     {"StyledAChild", [](HWND l) { AddStyle(l, GWL_STYLE, WS_CHILD); }},
     {"StyledDisabled", [](HWND l) { AddStyle(l, GWL_STYLE, WS_DISABLED); }},
+    {"EmptyRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 0 0")); }},
+    {"PartialRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 100 100")); }},
 };
 
 class LockTamperTest : public TamperTest, public ::testing::WithParamInterface<LockTamper> {};

@@ -5,6 +5,7 @@
 #include "app/flow.hpp"
 #include "ui/control.hpp"
 #include "ui/text_box.hpp"
+#include "ui/window.hpp"
 #include "win_fixture.hpp"
 
 namespace mv::testing {
@@ -83,6 +84,28 @@ TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
   EXPECT_EQ(awareness(context(app::Main().txtPass.Handle())), kSystemAware);
   EXPECT_EQ(awareness(context(app::Login().Handle())), kSystemAware);
   EXPECT_EQ(awareness(context(app::LockScreen().Handle())), kPerMonitor);
+}
+
+BOOL CALLBACK CloseAndFlag(HWND box, LPARAM flag) {
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  *reinterpret_cast<std::atomic<bool>*>(flag) = true;
+  return TRUE;
+}
+
+// A message box that no one answers closes itself, as its OK button would. One still standing
+// long after is closed from here, and counts as a failure.
+TEST_F(ControlsTest, TimedMessageBoxClosesItselfWhenNoOneAnswers) {
+  std::atomic<bool> rescued{false}, stop{false};
+  const DWORD self = GetCurrentThreadId();
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !stop; ++i) Sleep(10);
+    if (stop) return;
+    EnumThreadWindows(self, CloseAndFlag, reinterpret_cast<LPARAM>(&rescued));
+  });
+  EXPECT_EQ(ui::ShowMessageFor(nullptr, "Closes by itself", "Murkveil", MB_OK, 50), IDOK);
+  stop = true;
+  rescue.join();
+  EXPECT_FALSE(rescued) << "the box stood until it was closed from outside";
 }
 
 }  // namespace

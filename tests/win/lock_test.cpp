@@ -7,9 +7,11 @@
 
 #include "app/flow.hpp"
 #include "base/utf8.hpp"
+#include "lock/pause_math.hpp"
 #include "store/password_file.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
+#include "winapi/tick_clock.hpp"
 
 namespace mv::testing {
 namespace {
@@ -157,6 +159,19 @@ TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
   SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(),
                0);  // a vortex frame logs nothing
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
+}
+
+// Another program can post the message that runs an activation: only the system's activations run.
+TEST_F(LockTest, PostedActivationMessagesRunNothing) {
+  WriteSetting("TaskLog", "1");
+  WriteSetting("Cursor", "0");
+  Lock();
+  const int cursor = CursorCount();
+  constexpr UINT kRunActivation = WM_APP + 0x100;  // the window layer's own
+  for (int i = 0; i < 50; ++i) PostMessage(app::LockScreen().Handle(), kRunActivation, 0, 0);
+  Pump();
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1);
+  EXPECT_EQ(CursorCount(), cursor);
 }
 
 TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
@@ -515,6 +530,271 @@ TEST_P(CursorCountRun, FollowsTheOrderOfTheCalls) {
 INSTANTIATE_TEST_SUITE_P(Values, CursorCountRun,
                          ::testing::Values(CursorRun{"Hidden", "0", -1, 1, -1},
                                            CursorRun{"Shown", "1", 1, 3, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the pause after wrong passwords
+// --------------------------------------------------------------
+
+class PauseTest : public LockTest {
+ protected:
+  void SetUp() override {
+    LockTest::SetUp();
+    WriteSetting("ShowFailures", "0");  // the message after unlocking has tests of its own
+  }
+
+  // Wrong passwords, each after whatever pause the one before cost.
+  void Fail(int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      tick_ += lock::kLongestPause;
+      Type("wrong");
+      app::Login().cmdOK_Click();
+    }
+    Pump();
+  }
+  int Logged() const {
+    const std::string log = FailedAttempts();
+    int lines = 0;
+    for (auto at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 1))
+      ++lines;
+    return lines;
+  }
+  // Every way an attempt reaches the dialog: OK clicked, Return in the box, the button's id sent
+  // from outside. Whether any of them was taken shows in the log or the end of the program.
+  void AttemptEveryWay(const std::string& text) {
+    Type(text);
+    app::Login().cmdOK_Click();
+    HWND box = app::Login().txtPassword.Handle();
+    SetFocus(box);
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(box, WM_KEYUP, VK_RETURN, 0xC0000001);
+    Pump();
+    SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    Pump();
+  }
+  std::string PauseText() const { return TextOf(app::Login().pauseLine.Handle()); }
+  bool PauseShown() const { return IsWindowVisible(app::Login().pauseLine.Handle()) != FALSE; }
+  // The countdown's timer, as the system sends it.
+  void Tick() {
+    SendMessageA(app::Login().Handle(), WM_TIMER, app::Login().pauseTimer.Id(), 0);
+    Pump();
+  }
+  static int InnerHeight() {
+    RECT inner{};
+    GetClientRect(app::Login().Handle(), &inner);
+    return inner.bottom;
+  }
+
+  std::uint64_t tick_ = 50'000'000;  // the system's tick count, in ms
+
+ private:
+  winapi::ScopedTickClock ticks_{[this] { return tick_; }};
+};
+
+// Each row: the failure, then the pause it costs in ms. During the pause neither a wrong nor the
+// right password is read or logged, however it comes; one millisecond before its end too.
+TEST_F(PauseTest, FromTheFourthFailureEachPauseRefusesEveryAttemptUntilItEnds) {
+  const std::uint32_t pauses[] = {0, 0, 0, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+  Lock();
+  PressKey();
+  for (std::size_t i = 0; i < std::size(pauses); ++i) {
+    SCOPED_TRACE("failure " + std::to_string(i + 1));
+    Fail();
+    ASSERT_EQ(Logged(), static_cast<int>(i + 1));
+    EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
+    EXPECT_EQ(PauseShown(), pauses[i] > 0);
+    EXPECT_EQ(app::Login().cmdOK.Enabled(), pauses[i] == 0);
+    if (pauses[i] == 0) continue;
+    AttemptEveryWay("wrong");
+    AttemptEveryWay("right");
+    tick_ += pauses[i] - 1;
+    AttemptEveryWay("right");
+    EXPECT_EQ(Logged(), static_cast<int>(i + 1)) << "an attempt was taken during the pause";
+    EXPECT_FALSE(endedWith_.has_value()) << "unlocked during the pause";
+    EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "right") << "the box keeps what is typed";
+    tick_ += 1;
+    Tick();
+    EXPECT_FALSE(PauseShown());
+    EXPECT_TRUE(app::Login().cmdOK.Enabled());
+  }
+  // The right password after the pause unlocks at once, with nothing more logged.
+  tick_ += 30000;
+  Type("right");
+  app::Login().cmdOK_Click();
+  EXPECT_EQ(endedWith_, 0);
+  EXPECT_EQ(Logged(), static_cast<int>(std::size(pauses)));
+  EXPECT_EQ(app::Failures().Read().failures, 0u) << "the count is not back to zero";
+}
+
+// The line of its own under the box, once a second a second less; the dialog grows by it and
+// the buttons move below it, and all goes back when the pause ends.
+TEST_F(PauseTest, CountdownLineStandsUnderTheBoxAndCountsDownEachSecond) {
+  Lock();
+  PressKey();
+  Fail(3);
+  const int before = InnerHeight();
+  Fail(5);  // the eighth: 16 s
+  ASSERT_TRUE(PauseShown());
+  EXPECT_EQ(PauseText(), "Next try in 16 seconds");
+  EXPECT_EQ(InnerHeight(), before + 20);
+  const RECT line = ClientRectOf(app::Login().pauseLine.Handle());
+  const RECT box = ClientRectOf(app::Login().txtPassword.Handle());
+  const RECT ok = ClientRectOf(app::Login().cmdOK.Handle());
+  EXPECT_GE(line.top, box.bottom);
+  EXPECT_LE(line.bottom, ok.top);
+  EXPECT_EQ(ok.top, 60);
+  EXPECT_EQ(ClientRectOf(app::Login().cmdCancel.Handle()).top, 60);
+
+  tick_ += 400;
+  Tick();
+  EXPECT_EQ(PauseText(), "Next try in 16 seconds");
+  tick_ += 600;
+  Tick();
+  EXPECT_EQ(PauseText(), "Next try in 15 seconds");
+  tick_ += 14'000;
+  Tick();
+  EXPECT_EQ(PauseText(), "Next try in 1 second");
+  tick_ += 1000;
+  Tick();
+  EXPECT_FALSE(PauseShown());
+  EXPECT_EQ(InnerHeight(), before);
+  EXPECT_EQ(ClientRectOf(app::Login().cmdOK.Handle()).top, 40);
+}
+
+// Esc and Cancel still close the dialog; the pause goes on meanwhile, and the next dialog shows
+// what is left of it. Changing the date or the time skips none of it.
+TEST_F(PauseTest, PauseGoesOnWhileTheDialogIsClosedAndNoDateChangeSkipsIt) {
+  WriteSetting("Cancel", "1");
+  Lock();
+  PressKey();
+  Fail(6);  // 4 s
+  SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  Pump();
+  EXPECT_FALSE(app::Login().IsVisible());
+  EXPECT_TRUE(app::LockScreen().IsVisible());
+  tick_ += 2500;
+  FixClock(2027, 12, 22, 13, 5, 9);  // a year on
+  PressKey();
+  ASSERT_TRUE(app::Login().IsVisible());
+  EXPECT_EQ(PauseText(), "Next try in 2 seconds");
+  AttemptEveryWay("right");
+  EXPECT_FALSE(endedWith_.has_value());
+  EXPECT_EQ(Logged(), 6);
+  tick_ += 1500;
+  AttemptEveryWay("right");
+  EXPECT_EQ(endedWith_, 0);
+}
+
+// A lock killed during a pause: the one its guardian brings back, handed the memory of the
+// failures, goes on with the count and what is left of the pause.
+TEST_F(PauseTest, LockBroughtBackGoesOnWithTheCountAndThePause) {
+  WriteSetting("Setup", "0");
+  app::Main().Open();  // as the first lock of a run
+  Pump();
+  PressKey();
+  Fail(6);  // 4 s
+  HANDLE handedOver = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), app::Failures().Section(), GetCurrentProcess(),
+                              &handedOver, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  app::ResetForTesting();  // the lock is gone, and everything it held
+  Pump();
+  tick_ += 1000;
+
+  app::BringBack(winapi::SystemState::Unpack(0), handedOver);
+  app::Main().SetStartMode(settings::SettingsDialog::StartMode::Lock);
+  app::Main().Open();
+  Pump();
+  PressKey();
+  EXPECT_EQ(PauseText(), "Next try in 3 seconds");
+  AttemptEveryWay("right");
+  EXPECT_FALSE(endedWith_.has_value());
+  tick_ += 3000;
+  Fail();  // the seventh in a row: 8 s
+  EXPECT_EQ(PauseText(), "Next try in 8 seconds");
+  EXPECT_EQ(app::Failures().Read().failures, 7u);
+  winapi::ResetSystemLockForTesting();
+}
+
+// A record that cannot be read, or none handed over, is the longest pause, never none.
+TEST_F(PauseTest, LockBroughtBackWithoutItsRecordWaitsTheLongestPause) {
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // a handle, but no memory
+  for (const HANDLE handed : {HANDLE{nullptr}, event}) {
+    app::BringBack(winapi::SystemState::Unpack(0), handed);
+    app::Main().SetStartMode(settings::SettingsDialog::StartMode::Lock);
+    app::Main().Open();
+    Pump();
+    PressKey();
+    EXPECT_EQ(PauseText(), "Next try in 30 seconds");
+    AttemptEveryWay("right");
+    EXPECT_FALSE(endedWith_.has_value());
+    app::ResetForTesting();
+    Pump();
+  }
+  CloseHandle(event);
+  winapi::ResetSystemLockForTesting();
+}
+
+// --- telling the owner after the right password -------------------------------------------------
+
+struct ReportCase {
+  const char* name;
+  int failures;
+  std::optional<std::string> showFailures;  // nullopt: the key is missing
+  bool told;
+
+  friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnlockReport : public PauseTest, public ::testing::WithParamInterface<ReportCase> {};
+
+// The message comes only once the screen is given back, and the program ends when it is closed.
+TEST_P(UnlockReport, RightPasswordTellsOfTheFailuresOnceTheScreenIsGivenBack) {
+  if (GetParam().showFailures) {
+    WriteSetting("ShowFailures", *GetParam().showFailures);
+  } else {
+    WritePrivateProfileStringA("Murkveil", "ShowFailures", nullptr, Path("vantor.ini").c_str());
+  }
+  Lock();  // with the system lock: "SysLock" is missing
+  ASSERT_TRUE(ScreenSaverRunning());
+  PressKey();
+  for (int i = 0; i < GetParam().failures; ++i) {
+    FixClock(2026, 12, 22, 13, 5, 9 + i * 7);
+    Fail();
+    tick_ += 60'000;
+  }
+  std::atomic<bool> lockGone{false}, systemGivenBack{false}, endedBefore{false};
+  HWND screen = app::LockScreen().Handle(), login = app::Login().Handle();
+  {
+    MessageBoxes boxes([&] {
+      lockGone = !IsWindow(screen) && !IsWindowVisible(login);
+      systemGivenBack = !ScreenSaverRunning() && TaskbarEnabled();
+      endedBefore = endedWith_.has_value();
+    });
+    Type("right");
+    app::Login().cmdOK_Click();  // returns once the message, if any, is answered
+    const auto seen = boxes.Seen();
+    ASSERT_EQ(seen.size(), GetParam().told ? 1u : 0u);
+    if (GetParam().told) {
+      EXPECT_EQ(seen[0].caption, "Murkveil");
+      const std::string log = ReadCurrentDirFile("incorrect.txt").value_or("");
+      EXPECT_EQ(seen[0].text,
+                std::to_string(GetParam().failures) +
+                    " attempts to unlock failed while the screen was locked.\n\nFirst: "
+                    "12/22/2026 1:05:09 PM\nLast: 12/22/2026 1:05:" +
+                    std::to_string(9 + (GetParam().failures - 1) * 7) +
+                    " PM\n\nEach is listed in " + currentDir_ + "\\incorrect.txt");
+      EXPECT_TRUE(lockGone) << "the lock was still up under the message";
+      EXPECT_TRUE(systemGivenBack) << "the system lock was still on under the message";
+      EXPECT_FALSE(endedBefore) << "the program ended before the message";
+    }
+  }
+  EXPECT_EQ(endedWith_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnlockReport,
+                         ::testing::Values(ReportCase{"FiveTold", 5, std::nullopt, true},
+                                           ReportCase{"TwoToldWithOne", 2, "1", true},
+                                           ReportCase{"NoneNothingShown", 0, std::nullopt, false},
+                                           ReportCase{"SwitchedOff", 5, "0", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/flow.hpp"
 #include "app/guardian.hpp"
@@ -24,6 +30,64 @@ inline constexpr char kTestKey[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQR
 bool ScreenSaverRunning();
 bool TaskbarEnabled();
 int CursorCount();
+
+// Closes every message box the program shows on this thread, and keeps their captions and texts.
+// `onBox` runs on the watching thread while each box stands, before it is answered: what the
+// program shows beside it then.
+class MessageBoxes {
+ public:
+  explicit MessageBoxes(std::function<void()> onBox = {})
+      : thread_(GetCurrentThreadId()), onBox_(std::move(onBox)), watcher_([this] { Watch(); }) {}
+  ~MessageBoxes() {
+    stop_ = true;
+    watcher_.join();
+  }
+  struct Box {
+    std::string caption, text;
+  };
+  std::vector<Box> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static BOOL CALLBACK Collect(HWND hwnd, LPARAM param) {
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (std::string(name) == "#32770" && IsWindowVisible(hwnd)) {
+      *reinterpret_cast<HWND*>(param) = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Watch() {
+    HWND last = nullptr;
+    while (!stop_) {
+      HWND box = nullptr;
+      EnumThreadWindows(thread_, Collect, reinterpret_cast<LPARAM>(&box));
+      if (box && box != last) {
+        char caption[256] = {}, text[1024] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        if (onBox_) onBox_();
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_.push_back({caption, text});
+        }
+        last = box;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(10);
+    }
+  }
+
+  DWORD thread_;
+  std::function<void()> onBox_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Box> seen_;
+  std::thread watcher_;
+};
 
 // The current directory, changed for as long as this lives.
 class ScopedCurrentDirectory {

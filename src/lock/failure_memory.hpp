@@ -1,0 +1,46 @@
+#pragma once
+// The failed attempts of this lock, kept where a kill of the lock does not lose them: in memory
+// that the lock shares with its guardian, a section without a name that only the program's own
+// processes hold (handed on by inheritance, as the guardian's event is). The lock that its
+// guardian brings back maps the same memory and goes on with the count and the pause.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "lock/pause_math.hpp"
+#include "ui/handles.hpp"
+
+namespace mv::lock {
+
+class FailureMemory {
+ public:
+  FailureMemory() { Clear(local_); }
+  FailureMemory(const FailureMemory&) = delete;
+  FailureMemory& operator=(const FailureMemory&) = delete;
+  ~FailureMemory() { Reset(); }
+
+  // The first lock of a run: a record of no failure. Nothing when there is a record already.
+  void Start();
+  // A lock brought back: the record behind the section its guardian handed over (a handle this
+  // process inherited). One that cannot be read fails closed: the longest pause, from now.
+  void Resume(std::uint32_t section);
+  // For a guardian to inherit; null when the memory could not be made.
+  HANDLE Section() const { return section_.Get(); }
+
+  FailureRecord Read();
+  void Write(const FailureRecord& record);
+
+  // Forgets the record and lets the memory go, as the end of the process does.
+  void Reset();
+
+ private:
+  FailureBlock& Block() { return view_ ? *view_ : local_; }
+
+  ui::KernelHandle section_;
+  FailureBlock* view_ = nullptr;
+  // Where the record lives when no shared memory could be made: this process alone.
+  FailureBlock local_{};
+  bool started_ = false;
+};
+
+}  // namespace mv::lock
