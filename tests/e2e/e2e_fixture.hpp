@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "folder_processes.hpp"
 
 namespace mv::e2e {
 
@@ -51,6 +52,10 @@ struct Launch {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  // Every process of the folder at once, before each run is ended on its own: a lock ended alone
+  // has its guardian start another, and the guardian ended next may leave that start half done.
+  ~ProgramTest() override { folders::EndProcessesInFolder(folder_.Folder().Path(), 30s); }
+
   // Writes the folder as the launch says and starts a run. Every run is ended, at the latest when
   // the test ends, before its folders are removed.
   Program& Start(const Launch& launch = {}) {
