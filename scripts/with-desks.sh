@@ -18,11 +18,31 @@ mkdir -p "$DESK_DIR"
 exec 9>"$DESK_DIR/lock"
 flock -n 9 || die "another run is using the desks of $ROOT/build"
 
-# A run that was killed may have left its servers up: they are this tree's, and ended here.
-for k in $(seq 0 $((count - 1))); do
-  [ -d "$(desk_prefix "$k")" ] || continue
-  WINEPREFIX=$(desk_prefix "$k") wineserver -k >/dev/null 2>&1 || true
-done
+# Ends the desks' Wine servers, and so every program they run; then, by their pids, the Wine
+# processes of the desks' prefixes that no server held: under Wine a process being started when
+# its starter is ended stays blocked for good in its start, unknown to the server.
+end_wine() {
+  local k p exe prefix
+  declare -A desk_of=()
+  for k in $(seq 0 $((count - 1))); do
+    [ -d "$(desk_prefix "$k")" ] || continue
+    WINEPREFIX=$(desk_prefix "$k") wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$(desk_prefix "$k") wineserver -w >/dev/null 2>&1 || true
+    desk_of["WINEPREFIX=$(desk_prefix "$k")"]=$k
+  done
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [[ $exe == /usr/lib/wine/* ]] || continue
+    prefix=$(grep -z -m1 '^WINEPREFIX=' "$p/environ" 2>/dev/null | tr -d '\0') || continue
+    [ -n "${desk_of[$prefix]:-}" ] || continue
+    say "desk ${desk_of[$prefix]}: ending process ${p#/proc/}, left behind by its server:" \
+      "$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null | cut -c 1-100)"
+    kill -KILL "${p#/proc/}" 2>/dev/null || true
+  done
+}
+
+# A run that was killed may have left its servers and processes: they are this tree's.
+end_wine
 
 # Desk 0's prefix is prepared as scripts/with-wine.sh prepares the tests' prefix, and every other
 # desk's is a copy of it, made while no server of a desk runs (the lock above), under another name
@@ -45,9 +65,7 @@ wine_env
 xvfb_pids=()
 end_desks() {
   local k
-  for k in $(seq 0 $((count - 1))); do
-    WINEPREFIX=$(desk_prefix "$k") wineserver -k >/dev/null 2>&1 || true
-  done
+  end_wine
   for k in "${!xvfb_pids[@]}"; do kill "${xvfb_pids[$k]}" 2>/dev/null || true; done
   for k in "${!xvfb_pids[@]}"; do wait "${xvfb_pids[$k]}" 2>/dev/null || true; done
 }
