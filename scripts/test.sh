@@ -83,7 +83,8 @@ if [ "$desks" -gt 1 ]; then
   pids=()
   for i in "${!stages[@]}"; do
     log="$ROOT/build/stages/$i.log"
-    (set +e; timed "${stages[$i]}") >"$log" 2>&1 &
+    # At a lower priority: the Wine tests wait for windows and pixels against the clock.
+    (set +e; renice -n 10 "$BASHPID" >/dev/null; timed "${stages[$i]}") >"$log" 2>&1 &
     pids[$i]=$!
   done
   timed wine_tests || failed+=(wine)
