@@ -47,7 +47,7 @@ end_wine
 # Desk 0's prefix is prepared as scripts/with-wine.sh prepares the tests' prefix, and every other
 # desk's is a copy of it, made while no server of a desk runs (the lock above), under another name
 # and then renamed, so that a copy cut short is never taken for one.
-(MURKVEIL_WINEPREFIX=$(desk_prefix 0) wine_prefix unmanaged)
+(MURKVEIL_WINEPREFIX=$(desk_prefix 0) wine_prefix unmanaged) 9>&-
 copies=()
 for k in $(seq 1 $((count - 1))); do
   prefix=$(desk_prefix "$k")
@@ -58,7 +58,7 @@ for k in $(seq 1 $((count - 1))); do
 done
 for pid in "${copies[@]}"; do wait "$pid" || true; done
 for k in $(seq 0 $((count - 1))); do
-  [ -f "$(desk_prefix "$k")/.murkveil-ready" ] || die "desk $k: its Wine prefix was not copied"
+  [ -f "$(desk_prefix "$k")/.murkveil-ready" ] || die "desk $k: its Wine prefix is not ready"
 done
 
 wine_env
