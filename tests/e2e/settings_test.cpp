@@ -119,13 +119,12 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   EXPECT_FALSE(Checked("Display cursor"));
   EXPECT_EQ(SliderValue(), 1);
   EXPECT_TRUE(FrameSays("Screen (Decoy Picture)"));
-  // The dialog can be on the screen before its preview has painted (under load, seen as the
-  // dialog's grey): the pixel is judged once it shows the preview, black or the pointer's white.
+  // The dialog can be on the screen before its preview has painted, and the preview erases no
+  // background: until then the pixel is whatever the screen held (under load, grey or white). A
+  // pointer drawn there keeps it white.
   COLORREF arrow = CLR_INVALID;
-  EXPECT_TRUE(WaitUntil(
-      [&] { return (arrow = ArrowPixel()) == RGB(0, 0, 0) || arrow == RGB(255, 255, 255); }, 3s))
-      << "the preview was not painted";
-  EXPECT_EQ(arrow, RGB(0, 0, 0)) << "the preview pointer shows while Display cursor is off";
+  EXPECT_TRUE(WaitUntil([&] { return (arrow = ArrowPixel()) == RGB(0, 0, 0); }, 3s))
+      << "the preview pointer shows while Display cursor is off (" << arrow << ")";
 
   Click("Display cursor");
   EXPECT_TRUE(WaitUntil([&] { return Checked("Display cursor"); }, 3s));
