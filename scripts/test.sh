@@ -37,7 +37,7 @@ clang_tidy() {
 wine_tests() {
   say "core, in-process and end-to-end tests under Wine, on $desks desk(s)"
   "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" --output-on-failure \
-    -j "$desks" --resource-spec-file "$DESK_SPEC" --timeout 180
+    -j "$desks" --resource-spec-file "$DESK_RESOURCES" --timeout 180
 }
 
 fuzz() {  # FUZZER
