@@ -7,7 +7,7 @@ BUILD_NATIVE="$ROOT/build/native"
 PROGRAM_DIR="$ROOT/build/program"
 # What scripts/with-desks.sh keeps for its run: the desks' displays and CTest's resource file.
 DESK_DIR="$ROOT/build/desks"
-DESK_SPEC="$DESK_DIR/resources.json"
+DESK_RESOURCES="$DESK_DIR/resources.json"
 
 say() { printf '[murkveil] %s\n' "$*"; }
 die() { printf '[murkveil] error: %s\n' "$*" >&2; exit 1; }

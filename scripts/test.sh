@@ -28,7 +28,8 @@ clang_tidy() {
     cmake -S "$ROOT" -B "$BUILD_NATIVE" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   if ! grep -o '"file": "[^"]*"' "$BUILD_NATIVE/compile_commands.json" |
       sed 's/^"file": "//; s/"$//' | grep "^$ROOT/src/" | sort -u |
-      xargs -P "$tidy_jobs" -n 4 clang-tidy -p "$BUILD_NATIVE" --quiet 2>"$BUILD_NATIVE/clang-tidy.log"; then
+      xargs -P "$tidy_jobs" -n 4 clang-tidy -p "$BUILD_NATIVE" --quiet \
+        2>"$BUILD_NATIVE/clang-tidy.log"; then
     tail -n 20 "$BUILD_NATIVE/clang-tidy.log"
     return 1
   fi
@@ -37,7 +38,7 @@ clang_tidy() {
 wine_tests() {
   say "core, in-process and end-to-end tests under Wine, on $desks desk(s)"
   "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" --output-on-failure \
-    -j "$desks" --resource-spec-file "$DESK_SPEC" --timeout 180
+    -j "$desks" --resource-spec-file "$DESK_RESOURCES" --timeout 180
 }
 
 fuzz() {  # FUZZER

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command beside N desks, then ends them. A desk is an Xvfb display with a Wine prefix of
-# its own (build/wineprefix-desk<K>, prepared once and kept: the first made, the others copied from
-# it) and that prefix's Wine server, kept up for the run. The desks are declared to CTest as the resource
-# "desks" in $DESK_SPEC (lib.sh); a test with RESOURCE_GROUPS desks:1 gets one to itself, and
-# scripts/on-desk.sh, the cross build's emulator, runs it there. The command itself runs on desk
-# 0, where CTest discovers the tests before it hands out desks.
+# its own (build/wineprefix-desk<K>, prepared once and kept: the first made, the others copied
+# from it) and that prefix's Wine server, kept up for the run. The desks are declared to CTest as
+# the resource "desks" in $DESK_RESOURCES (lib.sh); a test with RESOURCE_GROUPS desks:1 gets one
+# to itself, and scripts/on-desk.sh, the cross build's emulator, runs it there. The command itself
+# runs on desk 0, where CTest discovers the tests before it hands out desks.
 # Usage: scripts/with-desks.sh [--count N] command...   (N: desk_count in lib.sh)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -109,7 +109,7 @@ for pid in "${warming[@]}"; do wait "$pid" || true; done
     printf '      {"id": "%d", "slots": 1}%s\n' "$k" "$([ "$k" -lt $((count - 1)) ] && echo ,)"
   done
   printf '    ]\n  }]\n}\n'
-} >"$DESK_SPEC"
+} >"$DESK_RESOURCES"
 
 export MURKVEIL_DESK_COUNT=$count DISPLAY=$MURKVEIL_DESK_0_DISPLAY WINEPREFIX=$(desk_prefix 0)
 set +e

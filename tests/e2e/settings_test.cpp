@@ -48,7 +48,12 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   EXPECT_FALSE(Checked("Display cursor"));
   EXPECT_EQ(SliderValue(), 1);
   EXPECT_TRUE(FrameSays("Screen (Decoy Picture)"));
-  EXPECT_EQ(ArrowPixel(), RGB(0, 0, 0)) << "the preview pointer shows while Display cursor is off";
+  // The dialog can be on the screen before its preview has painted, and the preview erases no
+  // background: until then the pixel is whatever the screen held (under load, grey or white). A
+  // pointer drawn there keeps it white.
+  COLORREF arrow = CLR_INVALID;
+  EXPECT_TRUE(WaitUntil([&] { return (arrow = ArrowPixel()) == RGB(0, 0, 0); }, 3s))
+      << "the preview pointer shows while Display cursor is off (" << arrow << ")";
 
   Click("Display cursor");
   EXPECT_TRUE(WaitUntil([&] { return Checked("Display cursor"); }, 3s));
