@@ -11,9 +11,9 @@
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "ui/control.hpp"
+#include "ui/tick_clock.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
-#include "winapi/tick_clock.hpp"
 
 namespace mv::lock {
 namespace {
@@ -114,7 +114,7 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
 void Login::cmdOK_Click() {
   // While the pause lasts nothing typed is read, compared or logged.
   ShowPause();
-  if (PauseLeft(flow_.Failures().Read(), winapi::TickNow()) > 0) return;
+  if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return;
   std::optional<std::string> stored = store::LoadStoredPassword();
   std::string typed = txtPassword.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
@@ -158,7 +158,7 @@ void Login::RefuseAttempt() {
   const SYSTEMTIME now = winapi::LocalNow();
   // Counted before anything else: a kill from here on still finds the pause waiting.
   FailureRecord record = flow_.Failures().Read();
-  RecordFailure(record, winapi::TickNow(), winapi::TimeValue(now));
+  RecordFailure(record, ui::TickNow(), winapi::TimeValue(now));
   flow_.Failures().Write(record);
   SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
   SetFocus(txtPassword.Handle());
@@ -170,7 +170,7 @@ void Login::RefuseAttempt() {
 
 void Login::ShowPause() {
   if (!Handle()) return;
-  const std::uint64_t now = winapi::TickNow();
+  const std::uint64_t now = ui::TickNow();
   const std::uint32_t left = PauseLeft(flow_.Failures().Read(), now);
   LayOut(left > 0);
   if (left == 0) {

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "ui/control.hpp"
 #include "ui/handles.hpp"
+#include "ui/timer.hpp"
 #include "ui/units.hpp"
 
 namespace mv::ui {
@@ -201,7 +202,8 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_TIMER:
-      OnTimer(wParam);
+      // Whoever posts it, only a tick of the program's own timers, when due, runs a handler.
+      if (Timer::TakeDueTick(hwnd_, wParam)) OnTimer(wParam);
       return 0;
     case WM_CHAR:
       OnChar(static_cast<wchar_t>(wParam));
@@ -260,6 +262,8 @@ namespace {
 
 void Deliver(MSG& msg) {
   if (IsLifeMessage(msg.message)) return;  // never posted by the system
+  // A tick with a callback would run whatever code it names: the program's loop sets none.
+  if (msg.message == WM_TIMER && msg.lParam) return;
   HWND active = GetActiveWindow();
   if (Window* window = Window::FromHandle(active);
       window && window->UsesDialogKeys() && IsDialogMessage(active, &msg)) {

@@ -3,6 +3,7 @@
 // keys faster than the dialogs. Each is refused, and then the user unlocks as always.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -52,10 +53,13 @@ class TamperTest : public SystemLockSession {
     ASSERT_TRUE(WaitUntil([] { return PixelsOf(kBehind) > 0; }, 5s)) << "the backdrop is not seen";
   }
 
-  void Lock(bool systemLock = true) {
-    ASSERT_NO_FATAL_FAILURE(
-        StartLocked({systemLock ? "SysLock=1" : "SysLock=0", "TaskLog=0", "Style=2", "Cancel=1"},
-                    PasswordFileFor(kPassword)));
+  // Settings in `first` come before the usual ones, and so win over them.
+  void Lock(bool systemLock = true, std::vector<std::string> first = {}) {
+    for (const char* line :
+         {systemLock ? "SysLock=1" : "SysLock=0", "TaskLog=0", "Style=2", "Cancel=1"}) {
+      first.push_back(line);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartLocked(first, PasswordFileFor(kPassword)));
     if (systemLock) {
       ASSERT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "not locked";
     }
@@ -112,9 +116,10 @@ void Attack(const std::string& arguments) {
   EXPECT_EQ(Attacker::Run(arguments), std::optional<DWORD>(0)) << "attacker " << arguments;
 }
 
-void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0) {
+void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0, int times = 1) {
   Attack(Cmd("post", window,
-             std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam)));
+             std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam) +
+                 " " + std::to_string(times)));
 }
 // Sent, the message has been handled when the attacker returns: what follows sees its effect.
 void Send(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -252,6 +257,26 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
+// entry of the activation, the next being a minute away.
+TEST_F(TamperTest, PostedTimerTicksRunNothing) {
+  const SYSTEMTIME from = LocalTimeNow();
+  ASSERT_NO_FATAL_FAILURE(Lock(true, {"TaskLog=1"}));
+  const auto entries = [&] {
+    const SYSTEMTIME to = LocalTimeNow();
+    const auto lines = LinesOf(folder_.CurrentDir().Read("tasklog.txt").value_or(""));
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return IsDateTimeBetween(line, from, to);
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return entries() == 1; }, 5s)) << entries() << " entries";
+  for (UINT_PTR timer = 1; timer <= 3; ++timer) Post(lock_, WM_TIMER, timer, 0, 50);
+  ASSERT_TRUE(Owner().WaitForIdle());
+  EXPECT_EQ(entries(), 1) << "posted ticks wrote task-log entries";
+  ExpectCovered("posted ticks");
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
 
 // ---- windows of another program above the lock
 

@@ -9,9 +9,9 @@
 #include "base/utf8.hpp"
 #include "lock/pause_math.hpp"
 #include "store/password_file.hpp"
+#include "ui/tick_clock.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
-#include "winapi/tick_clock.hpp"
 
 namespace mv::testing {
 namespace {
@@ -150,15 +150,42 @@ INSTANTIATE_TEST_SUITE_P(Values, StyleActivation,
                                            ActivationCase{"Letters", "Style", "abc", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
+// The timers' ticks as the system sends them and as another program can post them: only a tick
+// that is due on the tick clock runs a handler, so the log is written each minute and no oftener.
+TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
+  std::uint64_t tick = 50'000'000;
+  const ui::ScopedTickClock clock([&] { return tick; });
   WriteSetting("TaskLog", "1");
   Lock();
   HWND screen = app::LockScreen().Handle();
-  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
-  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
+  const UINT_PTR task = app::LockScreen().taskLogTimer.Id();
+  for (int i = 0; i < 50; ++i) {
+    PostMessageA(screen, WM_TIMER, task, 0);
+    PostMessageA(screen, WM_TIMER, app::LockScreen().guardTimer.Id(), 0);
+  }
+  Pump();
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1) << "ticks before the minute was up wrote";
+
+  tick += 60'000;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  SendMessageA(screen, WM_TIMER, task, 0);  // the same minute's again
   SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(),
                0);  // a vortex frame logs nothing
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 2);
+
+  // A program busy for minutes gets one tick then, not all it missed.
+  tick += 3 * 60'000 + 500;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  SendMessageA(screen, WM_TIMER, task, 0);
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
+  tick += 59'500;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "the rhythm was lost after the late tick";
+
+  app::LockScreen().taskLogTimer.SetEnabled(screen, false);
+  tick += 60'000;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "a tick of a timer that is off wrote";
 }
 
 // Another program can post the message that runs an activation: only the system's activations run.
@@ -587,7 +614,7 @@ class PauseTest : public LockTest {
   std::uint64_t tick_ = 50'000'000;  // the system's tick count, in ms
 
  private:
-  winapi::ScopedTickClock ticks_{[this] { return tick_; }};
+  ui::ScopedTickClock ticks_{[this] { return tick_; }};
 };
 
 // Each row: the failure, then the pause it costs in ms. During the pause neither a wrong nor the
@@ -611,7 +638,8 @@ TEST_F(PauseTest, FromTheFourthFailureEachPauseRefusesEveryAttemptUntilItEnds) {
     EXPECT_EQ(Logged(), static_cast<int>(i + 1)) << "an attempt was taken during the pause";
     EXPECT_FALSE(endedWith_.has_value()) << "unlocked during the pause";
     EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "right") << "the box keeps what is typed";
-    tick_ += 1;
+    // The system's next tick: none comes sooner than its shortest interval.
+    tick_ += USER_TIMER_MINIMUM;
     Tick();
     EXPECT_FALSE(PauseShown());
     EXPECT_TRUE(app::Login().cmdOK.Enabled());
