@@ -509,6 +509,12 @@ bool TypeIntoBox(HWND box, const std::string& keys, WORD units) {
 
 }  // namespace
 
+std::optional<DWORD_PTR> TypedLength(HWND box) {
+  const auto selection = Selection(box);
+  if (!selection) return std::nullopt;
+  return std::max(selection->first, selection->second);
+}
+
 bool TypeOnKeyboard(HWND target, std::string_view text) {
   if (!BringToForeground(target)) return false;
   if (!UnderWine()) return SendText(text);

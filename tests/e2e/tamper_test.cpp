@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <utility>
 
 #include "driver.hpp"
 #include "lock_session.hpp"
+#include "settings_session.hpp"
 
 namespace mv::e2e {
 namespace {
@@ -185,6 +187,138 @@ TEST_F(TamperTest, NoWindowOfTheProgramGivesAwayThePassword) {
   }
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// ---- what is typed into a password box
+
+// The caret of the box's thread, in screen pixels; empty when it is not in the box.
+RECT CaretIn(HWND box) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) || info.hwndCaret != box)
+    return {};
+  RECT caret = info.rcCaret;
+  MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&caret), 2);
+  InflateRect(&caret, 2, 2);  // its blinking may reach a pixel beyond
+  return caret;
+}
+
+// The inside of the box (where its text shows, without its frame), in screen pixels.
+RECT TextArea(HWND box) {
+  RECT area{};
+  GetClientRect(box, &area);
+  MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+// The box's text as it shows on the screen, row by row.
+std::vector<COLORREF> BoxPixels(HWND box) {
+  const RECT area = TextArea(box);
+  const ScreenShot shot(area);
+  std::vector<COLORREF> pixels;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    for (LONG x = area.left; x < area.right; ++x) pixels.push_back(shot.At({x, y}));
+  }
+  return pixels;
+}
+
+// Whether two pictures of the box match but where a caret stood, which blinks and moves.
+bool SamePicture(HWND box, const std::vector<COLORREF>& a, const std::vector<COLORREF>& b,
+                 const std::vector<RECT>& carets) {
+  const RECT area = TextArea(box);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const LONG width = area.right - area.left;
+    const POINT at{area.left + static_cast<LONG>(i) % width,
+                   area.top + static_cast<LONG>(i) / width};
+    const bool caret =
+        std::any_of(carets.begin(), carets.end(), [&](const RECT& r) { return PtInRect(&r, at); });
+    if (!caret && a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Another program's try at what a password box holds; what it got, empty when nothing.
+struct BoxAttack {
+  const char* name;
+  std::function<std::string(HWND box, const TempFolder& folder)> attack;
+  friend void PrintTo(const BoxAttack& a, std::ostream* os) { *os << a.name; }
+};
+
+std::string ReadInto(const char* verb, HWND box, const TempFolder& folder) {
+  const std::string file = folder.File("stolen.txt");
+  Attack(Cmd(verb, box, "\"" + file + "\""));
+  const std::string got = folder.Read("stolen.txt").value_or("<no file>");
+  return got == "0" && std::string(verb) == "getlength" ? "" : got;
+}
+
+const BoxAttack kBoxAttacks[] = {
+    {"GetText", [](HWND box, const TempFolder& f) { return ReadInto("gettext", box, f); }},
+    {"GetLine", [](HWND box, const TempFolder& f) { return ReadInto("getline", box, f); }},
+    {"GetTextLength", [](HWND box, const TempFolder& f) { return ReadInto("getlength", box, f); }},
+    // Judged on the screen: the box shows what it showed, not the text in clear.
+    {"PasswordCharCleared",
+     [](HWND box, const TempFolder&) {
+       const RECT caret = CaretIn(box);
+       // What was typed last may still be on its way to the screen: the picture must hold.
+       std::vector<COLORREF> before;
+       EXPECT_TRUE(WaitUntil(
+           [&] {
+             const auto first = BoxPixels(box);
+             Sleep(250);
+             before = BoxPixels(box);
+             return SamePicture(box, first, before, {caret});
+           },
+           5s))
+           << "the box never settled";
+       Send(box, EM_SETPASSWORDCHAR, 0);
+       const bool changed = HappensWithin(
+           [&] {
+             return !SamePicture(box, BoxPixels(box), before, {caret, CaretIn(box)});
+           },
+           1s);
+       return changed ? std::string("the box shows other pixels") : std::string();
+     }},
+};
+
+class PasswordBoxTest : public SettingsSession, public ::testing::WithParamInterface<BoxAttack> {
+ protected:
+  void ExpectNothingGiven(HWND box) {
+    ASSERT_TRUE(program_->WaitForIdle());
+    EXPECT_EQ(GetParam().attack(box, folder_.CurrentDir()), "")
+        << GetParam().name << " got something from the box";
+  }
+};
+
+TEST_P(PasswordBoxTest, LoginBoxGivesNothingAway) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked({"SysLock=0", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(TypeText(login, "own"));
+  ASSERT_TRUE(WaitUntil([&] { return BoxLength(login) == 3u; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingGiven(LockSession::PasswordBox(login)));
+  // What was typed is still there, and the rest of the password unlocks.
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, "er's"));
+}
+
+TEST_P(PasswordBoxTest, SettingsBoxGivesNothingAway) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartDialog({.settings = std::vector<std::string>{"Setup=1"}, .keyFile = kKeyFile}));
+  ASSERT_NO_FATAL_FAILURE(SelectPage(1));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(general_); }, 3s)) << "no Security page";
+  Click(PasswordBox());
+  ASSERT_TRUE(TypeText(dialog_, "s3cret!"));
+  ASSERT_TRUE(WaitUntil([&] { return TypedLength(PasswordBox()) == 7u; }, 3s));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingGiven(PasswordBox()));
+  Click("Apply");
+  EXPECT_TRUE(WaitUntil([&] { return !ApplyEnabled(); }, 5s)) << "Apply still enabled";
+  EXPECT_EQ(folder_.Folder().Read("vantor.dat"), PasswordFileFor("s3cret!"));
+  ASSERT_TRUE(PressKey(dialog_, VK_ESCAPE));
+  EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, PasswordBoxTest, ::testing::ValuesIn(kBoxAttacks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the lock screen itself
 

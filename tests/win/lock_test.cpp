@@ -1,8 +1,11 @@
 // The lock screen's activation sequence and the unlock dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <type_traits>
 
 #include "app/flow.hpp"
@@ -10,6 +13,7 @@
 #include "lock/pause_math.hpp"
 #include "store/password_file.hpp"
 #include "ui/tick_clock.hpp"
+#include "ui/window.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -442,6 +446,50 @@ INSTANTIATE_TEST_SUITE_P(
         Comparison{"AccentsOutsideWindows1252", "\u0151\u0142\u00E9", "\u0151\u0142\u00E9", true},
         Comparison{"AccentDropped", "\u0151\u0142\u00E9", "o\u0142\u00E9", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs the calls on a thread of their own, as another program's messages come to the program's
+// thread, which handles them meanwhile.
+void SendFromAnotherThread(const std::function<void()>& calls) {
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    calls();
+    done = true;
+  });
+  while (!done) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT | QS_SENDMESSAGE);
+    ui::PumpMessages();
+  }
+  other.join();
+}
+
+// What another program can send the password box gives nothing away and changes nothing; the
+// program's own reading of the box, inside a click on OK that another program sent, still works.
+TEST_F(LockTest, PasswordBoxAnswersOnlyTheProgramsOwnThread) {
+  Lock();
+  PressKey();
+  Type("right");
+  HWND box = app::Login().txtPassword.Handle();
+  wchar_t text[64] = L"untouched";
+  WORD line[64] = {63};
+  LRESULT copied = -1, length = -1, lineCopied = -1, passwordChar = 0;
+  SendFromAnotherThread([&] {
+    copied = SendMessageW(box, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+    length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+    lineCopied = SendMessageW(box, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+    SendMessageW(box, EM_SETPASSWORDCHAR, 0, 0);
+    passwordChar = SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0);
+  });
+  EXPECT_EQ(copied, 0);
+  EXPECT_STREQ(text, L"");
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(lineCopied, 0);
+  EXPECT_EQ(passwordChar, L'*') << "the box shows its text in clear";
+  EXPECT_EQ(TextOf(box), "right") << "the program's own thread no longer reads its box";
+
+  SendFromAnotherThread(
+      [&] { SendMessageW(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+  EXPECT_EQ(endedWith_, 0) << "OK sent from outside did not read the typed password";
+}
 
 TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Lock();
