@@ -45,6 +45,38 @@ class DpiContext {
 
 }  // namespace
 
+bool ChangesPlace(WPARAM command) {
+  switch (command) {
+    case SC_MOVE:
+    case SC_SIZE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HoldPlace(WINDOWPOS& pos, const RECT& place) {
+  if (!(pos.flags & SWP_NOMOVE)) {
+    pos.x = place.left;
+    pos.y = place.top;
+  }
+  if (!(pos.flags & SWP_NOSIZE)) {
+    pos.cx = place.right - place.left;
+    pos.cy = place.bottom - place.top;
+  }
+  if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
+    pos.hwndInsertAfter = HWND_TOPMOST;
+  }
+}
+
+bool HasRegion(HWND window) {
+  const GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+  return region && GetWindowRgn(window, region.Get()) != ERROR;
+}
+
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
   RECT r{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
@@ -260,10 +292,19 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+bool IsKey(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
+
 void Deliver(MSG& msg) {
   if (IsLifeMessage(msg.message)) return;  // never posted by the system
   // A tick with a callback would run whatever code it names: the program's loop sets none.
   if (msg.message == WM_TIMER && msg.lParam) return;
+  if (IsKey(msg.message) && msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (Window* window = Window::FromHandle(root); window && !IsWindowVisible(root)) {
+      msg.hwnd = window->TakesKeysWhileHidden();
+      if (!msg.hwnd) return;
+    }
+  }
   HWND active = GetActiveWindow();
   if (Window* window = Window::FromHandle(active);
       window && window->UsesDialogKeys() && IsDialogMessage(active, &msg)) {

@@ -438,6 +438,8 @@ std::string XKeyName(WORD vk) {
       return "Return";
     case VK_TAB:
       return "Tab";
+    case VK_APPS:
+      return "Menu";
     default:
       return std::string(1, static_cast<char>(std::tolower(vk)));
   }
@@ -590,6 +592,11 @@ void MoveMouse(POINT screen) {
 void ClickAt(POINT screen) {
   MoveMouse(screen);
   Send({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)});
+}
+
+void RightClickAt(POINT screen) {
+  MoveMouse(screen);
+  Send({MouseButton(MOUSEEVENTF_RIGHTDOWN), MouseButton(MOUSEEVENTF_RIGHTUP)});
 }
 
 bool ClickAt(HWND window, POINT screen) {

@@ -212,6 +212,7 @@ bool PressKeysFast(const std::vector<WORD>& keys, int times, Duration pause);
 // Mouse input through SendInput, in screen pixels.
 void MoveMouse(POINT screen);
 void ClickAt(POINT screen);
+void RightClickAt(POINT screen);
 // Clicks a point of a window as a user would: its window brought to the foreground first, and
 // refused (false) when something else is at that point.
 bool ClickAt(HWND window, POINT screen);

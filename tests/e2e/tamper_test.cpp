@@ -412,6 +412,120 @@ TEST_F(TamperTest, PostedTimerTicksRunNothing) {
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
 
+// ---- "Login" keeps its place
+
+struct DialogTamper {
+  const char* name;
+  // `helper` stands for an attacker that must keep running (its window holds the dialog).
+  std::function<void(HWND login, Attacker& helper)> attack;
+  friend void PrintTo(const DialogTamper& t, std::ostream* os) { *os << t.name; }
+};
+
+// Presses a key on whatever has the keyboard now, bringing nothing forward.
+void KeyNow(WORD key) { EXPECT_TRUE(PressKeysFast({key}, 1, 0ms)); }
+
+const DialogTamper kDialogTampers[] = {
+    {"Minimised", [](HWND d, Attacker&) { Show(d, SW_MINIMIZE); }},
+    {"MinimisedNotActive", [](HWND d, Attacker&) { Show(d, SW_SHOWMINNOACTIVE); }},
+    {"Maximised", [](HWND d, Attacker&) { Show(d, SW_MAXIMIZE); }},
+    {"Adopted", [](HWND d, Attacker& helper) { EXPECT_TRUE(helper.Start(Cmd("adopt", d))); }},
+    {"MovedOffScreen", [](HWND d, Attacker&) { Attack(Cmd("move", d, "-3000 -3000 300 100")); }},
+    {"Sized", [](HWND d, Attacker&) { Attack(Cmd("move", d, "0 0 900 700")); }},
+    {"EmptyRegion", [](HWND d, Attacker&) { Attack(Cmd("region", d, "0 0 0 0")); }},
+    {"LayeredAndClickThrough",
+     [](HWND d, Attacker&) { AddStyle(d, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT); }},
+    {"PutAtTheBottom", [](HWND d, Attacker&) { Place(d, HWND_BOTTOM, SWP_NOMOVE | SWP_NOSIZE); }},
+    // The move command's loop would take the keys typed next as moves.
+    {"MoveCommand", [](HWND d, Attacker&) { Post(d, WM_SYSCOMMAND, SC_MOVE); }},
+    {"WindowMenuFromTheKeys",
+     [](HWND d, Attacker&) {
+       EXPECT_TRUE(PressKeyWithAlt(d, VK_SPACE));
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+    {"WindowMenuEntryChosen",
+     [](HWND d, Attacker&) {
+       EXPECT_TRUE(PressKeyWithAlt(d, VK_SPACE));
+       Sleep(300);
+       KeyNow(VK_UP);
+       KeyNow(VK_UP);
+       KeyNow(VK_RETURN);
+     }},
+    {"WindowMenuFromTheCaption",
+     [](HWND d, Attacker&) {
+       const auto caption = FramePoint(d, HTCAPTION);
+       ASSERT_TRUE(caption.has_value());
+       RightClickAt(*caption);
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+    {"MenuKey",
+     [](HWND, Attacker&) {
+       KeyNow(VK_APPS);
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+};
+
+// The focus of the window's thread.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus
+                                                                            : nullptr;
+}
+
+// How much of the dialog's rectangle on the screen shows the dialog's face, in per cent: the
+// rest is its caption, box and buttons.
+int FaceShare(HWND login) {
+  const ScreenShot shot(RectOf(login));
+  if (!shot.Ok() || shot.Pixels() == 0) return 0;
+  return static_cast<int>(shot.Count(GetSysColor(COLOR_BTNFACE)) * 100 / shot.Pixels());
+}
+bool DialogOnScreen(HWND login) { return FaceShare(login) > 30; }
+
+class DialogTamperTest : public TamperTest, public ::testing::WithParamInterface<DialogTamper> {
+ protected:
+  DialogTamperTest() { onKeyboard_ = true; }
+};
+
+// Whatever is done to it, the dialog comes back where it was, active, with what was typed, and the
+// rest of the password typed on the keyboard unlocks.
+TEST_P(DialogTamperTest, DialogKeepsItsPlaceAndWhatWasTyped) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  HWND login = KeyShowsTheDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(TypeOnKeyboard(login, "own"));
+  const RECT place = RectOf(login);
+  HWND box = LockSession::PasswordBox(login);
+
+  Attacker helper;
+  GetParam().attack(login, helper);
+
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return IsShown(login) && !IsIconic(login) && !IsZoomed(login) &&
+               Text(RectOf(login)) == Text(place) &&
+               GetAncestor(login, GA_PARENT) == GetDesktopWindow() &&
+               GetForegroundWindow() == login && FocusOf(login) == box && DialogOnScreen(login);
+      },
+      5s))
+      << "the dialog is at " << Text(RectOf(login)) << ", not " << Text(place)
+      << (IsIconic(login) ? ", minimised" : "") << (IsShown(login) ? "" : ", hidden") << ", "
+      << FaceShare(login) << "% of it on the screen"
+      << (GetForegroundWindow() == login ? "" : ", not in front")
+      << (FocusOf(login) == box ? "" : ", the focus not in its box");
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(login, region), ERROR) << "the dialog keeps a region";
+  DeleteObject(region);
+  EXPECT_EQ(BoxLength(login), std::optional<DWORD_PTR>(3)) << "what was typed is lost";
+  ExpectCovered(GetParam().name);
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, "er's"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, DialogTamperTest, ::testing::ValuesIn(kDialogTampers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- windows of another program above the lock
 
 // The attacker's window verbs: a new topmost window, and an ordinary one made topmost.
@@ -463,6 +577,35 @@ TEST_F(TamperTest, KeysAlwaysReachTheLockAfterFastCancels) {
   // The dialog is hidden: the lock screen, not the dialog, must take the next key.
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// Esc and a letter in turn, as fast as the keyboard goes and slower: each Esc hides the dialog
+// and each letter brings it back, and whatever the timing the next key after the burst finds the
+// keyboard where it belongs. The hidden dialog never keeps the foreground.
+class FastCancelTest : public TamperTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FastCancelTest, EscAndALetterAlwaysEndWithTheDialogThatUnlocks) {
+  // Without the system lock's keyboard hook, which slows the keys down enough to hide the race.
+  ASSERT_NO_FATAL_FAILURE(Lock(false));
+  HWND login = KeyShowsTheDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(PressKeysFast({VK_ESCAPE, 'Q'}, 10, std::chrono::milliseconds(GetParam())));
+  ASSERT_TRUE(Owner().WaitForIdle());
+  // The last key was a letter: the dialog is up, in front, its box taking the keys.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return IsShown(login) && GetForegroundWindow() == login &&
+               FocusOf(login) == LockSession::PasswordBox(login);
+      },
+      5s))
+      << "after the burst the dialog is " << (IsShown(login) ? "shown" : "hidden")
+      << (GetForegroundWindow() == login ? " and in front" : " and not in front");
+  ASSERT_TRUE(PressKeysFast({VK_ESCAPE}, 1, 0ms));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(login); }, 5s)) << "Esc left the dialog up";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, FastCancelTest, ::testing::Values(0, 60, 150),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 // ---- kills: the guardian brings the lock back
 
