@@ -89,7 +89,7 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   Click(Control("Track system tasks"));
   Click(PasswordBox());
   ASSERT_TRUE(TypeText(dialog_, "s3cret!"));
-  EXPECT_TRUE(WaitUntil([&] { return Ask(PasswordBox(), WM_GETTEXTLENGTH) == 7; }, 3s));
+  EXPECT_TRUE(WaitUntil([&] { return TypedLength(PasswordBox()) == 7u; }, 3s));
 
   Click("Apply");
   EXPECT_TRUE(WaitUntil([&] { return !ApplyEnabled(); }, 5s)) << "Apply still enabled";
