@@ -5,6 +5,9 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_WIN="$ROOT/build/win"
 BUILD_NATIVE="$ROOT/build/native"
 PROGRAM_DIR="$ROOT/build/program"
+# What scripts/with-desks.sh keeps for its run: the desks' displays and CTest's resource file.
+DESK_DIR="$ROOT/build/desks"
+DESK_RESOURCES="$DESK_DIR/resources.json"
 
 say() { printf '[murkveil] %s\n' "$*"; }
 die() { printf '[murkveil] error: %s\n' "$*" >&2; exit 1; }
@@ -74,3 +77,17 @@ stop_xvfb() {
 stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
 }
+
+# How many desks (an Xvfb display and a Wine prefix each, scripts/with-desks.sh) a test run uses:
+# MURKVEIL_DESKS when set, else two for every three cores, one on a machine of two. A desk's test
+# keeps about a core busy between its program, the Wine server and the X server; the rest is left
+# for the stages that run beside the Wine tests and for the load the tests' timings must bear.
+desk_count() {
+  local n=${MURKVEIL_DESKS:-$(( $(nproc) * 2 / 3 ))}
+  [[ $n =~ ^[0-9]+$ ]] || die "MURKVEIL_DESKS must be a number, not '$n'"
+  [ "$n" -ge 1 ] || n=1
+  echo "$n"
+}
+
+# Desk K's Wine prefix, kept between runs as the tests' prefix is.
+desk_prefix() { echo "$ROOT/build/wineprefix-desk$1"; }

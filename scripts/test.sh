@@ -1,52 +1,109 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, runs the portable core natively under
 # AddressSanitizer and UBSan and checks it with clang-tidy (.clang-tidy), runs the core,
-# in-process and end-to-end tests under Wine on a private Xvfb, fuzzes the parsers for a short
-# bounded time, and last builds the release and checks it under Wine (tests/release/test.sh).
+# in-process and end-to-end tests under Wine on desks (scripts/with-desks.sh: an Xvfb display and
+# a Wine prefix each, one test at a time on each), fuzzes the parsers for a short bounded time, and
+# builds the release and checks it under Wine (tests/release/test.sh).
+# MURKVEIL_DESKS sets the number of desks (lib.sh's desk_count follows the cores); with more than
+# one, the other stages run beside the Wine tests, each printed whole once it ended.
 # MURKVEIL_FUZZ_SECONDS sets the fuzzing time per target (default 15).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+started=$(date +%s)
 "$ROOT/scripts/build.sh"
+desks=$(desk_count)
+# clang-tidy takes the cores that the desks leave, two at the least.
+tidy_jobs=$(($(nproc) - desks))
+[ "$tidy_jobs" -ge 2 ] || tidy_jobs=2
 
-failed=()
-
-say "portable core, native, with sanitizers"
-ctest --test-dir "$BUILD_NATIVE" --output-on-failure -j "$(nproc)" || failed+=(native-core)
+native_core() {
+  say "portable core, native, with sanitizers"
+  ctest --test-dir "$BUILD_NATIVE" --output-on-failure -j "$(nproc)"
+}
 
 # The portable core's sources are the ones under src/ that the native build compiles.
-say "clang-tidy over the portable core"
-[ -f "$BUILD_NATIVE/compile_commands.json" ] ||
-  cmake -S "$ROOT" -B "$BUILD_NATIVE" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-if ! grep -o '"file": "[^"]*"' "$BUILD_NATIVE/compile_commands.json" | sed 's/^"file": "//; s/"$//' |
-    grep "^$ROOT/src/" | sort -u |
-    xargs -P 2 -n 4 clang-tidy -p "$BUILD_NATIVE" --quiet 2>"$BUILD_NATIVE/clang-tidy.log"; then
-  tail -n 20 "$BUILD_NATIVE/clang-tidy.log"
-  failed+=(clang-tidy)
-fi
+clang_tidy() {
+  say "clang-tidy over the portable core"
+  [ -f "$BUILD_NATIVE/compile_commands.json" ] ||
+    cmake -S "$ROOT" -B "$BUILD_NATIVE" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  if ! grep -o '"file": "[^"]*"' "$BUILD_NATIVE/compile_commands.json" |
+      sed 's/^"file": "//; s/"$//' | grep "^$ROOT/src/" | sort -u |
+      xargs -P "$tidy_jobs" -n 4 clang-tidy -p "$BUILD_NATIVE" --quiet \
+        2>"$BUILD_NATIVE/clang-tidy.log"; then
+    tail -n 20 "$BUILD_NATIVE/clang-tidy.log"
+    return 1
+  fi
+}
 
-say "core, in-process and end-to-end tests under Wine"
-"$ROOT/scripts/with-wine.sh" ctest --test-dir "$BUILD_WIN" --output-on-failure -j 4 \
-  --timeout 180 || failed+=(wine)
+wine_tests() {
+  say "core, in-process and end-to-end tests under Wine, on $desks desk(s)"
+  "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" --output-on-failure \
+    -j "$desks" --resource-spec-file "$DESK_RESOURCES" --timeout 180
+}
 
-seconds=${MURKVEIL_FUZZ_SECONDS:-15}
-for fuzzer in "$BUILD_NATIVE"/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
+fuzz() {  # FUZZER
+  local name corpus seconds=${MURKVEIL_FUZZ_SECONDS:-15}
+  name=$(basename "$1")
   corpus="$BUILD_NATIVE/corpus/$name"
   mkdir -p "$corpus"
   say "fuzzing $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
+  if ! "$1" -max_total_time="$seconds" -print_final_stats=0 "$corpus" \
       >"$BUILD_NATIVE/$name.log" 2>&1; then
     tail -n 40 "$BUILD_NATIVE/$name.log"
-    failed+=("$name")
+    return 1
   fi
+}
+
+release() {
+  say "the release under Wine, in a fresh prefix"
+  "$ROOT/tests/release/test.sh"
+}
+
+stages=(native_core clang_tidy)
+for fuzzer in "$BUILD_NATIVE"/fuzz_*; do
+  [ -x "$fuzzer" ] && stages+=("fuzz $fuzzer")
 done
+stages+=(release)
 
-say "the release under Wine, in a fresh prefix"
-"$ROOT/tests/release/test.sh" || failed+=(release)
+failed=()
+# A stage's name in the summary: the fuzzer's for a fuzzing stage.
+stage_name() { local s=$1; [[ $s == fuzz\ * ]] && basename "${s#fuzz }" || echo "$s"; }
+# Runs a stage and says how long it took.
+timed() {
+  local from rc=0
+  from=$(date +%s)
+  $1 || rc=$?
+  say "$(stage_name "$1"): $(($(date +%s) - from)) s"
+  return $rc
+}
 
+if [ "$desks" -gt 1 ]; then
+  # Beside the Wine tests: none of these uses a desk (the release check has a prefix and an Xvfb
+  # of its own). Their logs wait in build/stages until the Wine tests have ended.
+  mkdir -p "$ROOT/build/stages"
+  pids=()
+  for i in "${!stages[@]}"; do
+    log="$ROOT/build/stages/$i.log"
+    # At a lower priority: the Wine tests wait for windows and pixels against the clock.
+    (set +e; renice -n 10 "$BASHPID" >/dev/null; timed "${stages[$i]}") >"$log" 2>&1 &
+    pids[$i]=$!
+  done
+  timed wine_tests || failed+=(wine)
+  for i in "${!stages[@]}"; do
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    cat "$ROOT/build/stages/$i.log"
+    [ "$rc" = 0 ] || failed+=("$(stage_name "${stages[$i]}")")
+  done
+else
+  for stage in "${stages[@]:0:2}"; do timed "$stage" || failed+=("$(stage_name "$stage")"); done
+  timed wine_tests || failed+=(wine)
+  for stage in "${stages[@]:2}"; do timed "$stage" || failed+=("$(stage_name "$stage")"); done
+fi
+
+seconds=$(($(date +%s) - started))
 if [ ${#failed[@]} -gt 0 ]; then
-  say "FAILED: ${failed[*]}"
+  say "FAILED: ${failed[*]} (${seconds} s, $desks desk(s))"
   exit 1
 fi
-say "all tests passed"
+say "all tests passed in ${seconds} s on $desks desk(s)"

@@ -1,6 +1,6 @@
 #include "lock/failure_memory.hpp"
 
-#include "winapi/tick_clock.hpp"
+#include "ui/tick_clock.hpp"
 
 namespace mv::lock {
 namespace {
@@ -37,7 +37,7 @@ void FailureMemory::Resume(std::uint32_t section) {
     if (view_) UnmapViewOfFile(view_);
     view_ = nullptr;
   }
-  const std::uint64_t now = winapi::TickNow();
+  const std::uint64_t now = ui::TickNow();
   const std::optional<FailureRecord> kept = view_ ? Load(*view_) : std::nullopt;
   Write(kept ? Resumed(*kept, now) : Unknown(now));
 }
@@ -45,7 +45,7 @@ void FailureMemory::Resume(std::uint32_t section) {
 FailureRecord FailureMemory::Read() {
   if (const std::optional<FailureRecord> record = Load(Block())) return *record;
   // Damaged while this lock ran: it never reads as fewer failures or a shorter pause.
-  const FailureRecord lost = Unknown(winapi::TickNow());
+  const FailureRecord lost = Unknown(ui::TickNow());
   Write(lost);
   return lost;
 }

@@ -202,39 +202,18 @@ bool LockScreen::OnClosing() {
 }
 
 bool LockScreen::AllowsSysCommand(WPARAM command) const {
-  switch (command) {
-    case SC_MOVE:
-    case SC_SIZE:
-    case SC_MINIMIZE:
-    case SC_MAXIMIZE:
-    case SC_RESTORE:
-    // A bare Alt would put the window in menu mode, where the next keys go to no menu at all.
-    case SC_KEYMENU:
-      return false;
-    default:
-      return true;
-  }
+  // A bare Alt would put the window in menu mode, where the next keys go to no menu at all.
+  return !ui::ChangesPlace(command) && command != SC_KEYMENU;
 }
 
 // Whoever asks (a program calling ShowWindow, MoveWindow or SetWindowPos on this window), the
 // window keeps covering the virtual screen, visible and in the topmost band.
 void LockScreen::OnWindowPosChanging(WINDOWPOS& pos) {
   if (!guarding_ || releasing_) return;
-  const RECT screen = ui::VirtualScreen();
-  if (!(pos.flags & SWP_NOMOVE)) {
-    pos.x = screen.left;
-    pos.y = screen.top;
-  }
-  if (!(pos.flags & SWP_NOSIZE)) {
-    pos.cx = screen.right - screen.left;
-    pos.cy = screen.bottom - screen.top;
-  }
   // A hide is not refused here: Wine's ShowWindow takes the window off the X server even when
   // this drops the hide, leaving a window that counts as shown and covers nothing. Hidden, the
   // lock notices (WM_WINDOWPOSCHANGED) and shows itself again at once.
-  if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
-    pos.hwndInsertAfter = HWND_TOPMOST;
-  }
+  ui::HoldPlace(pos, ui::VirtualScreen());
 }
 
 void LockScreen::OnDisplayChange() {
@@ -243,16 +222,6 @@ void LockScreen::OnDisplayChange() {
   DrawStyle(store::StyleOnActivation(store::ReadSetting(store::kStyle)));
   InvalidateRect(Handle(), nullptr, FALSE);
 }
-
-namespace {
-
-// The lock sets no region of its own: any region (an empty one too) lets what is behind show.
-bool HasRegion(HWND window) {
-  const ui::GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
-  return region && GetWindowRgn(window, region.Get()) != ERROR;
-}
-
-}  // namespace
 
 bool LockScreen::Displaced() const {
   HWND self = Handle();
@@ -263,7 +232,7 @@ bool LockScreen::Displaced() const {
          GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
          (GetWindowLong(self, GWL_STYLE) & WS_CHILD) ||
          !(GetWindowLong(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
-         !SameRect(outer, ui::VirtualScreen()) || HasRegion(self);
+         !SameRect(outer, ui::VirtualScreen()) || ui::HasRegion(self);
 }
 
 void LockScreen::RequestReassert() {
@@ -282,9 +251,10 @@ void LockScreen::Reassert() {
   if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
   if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
   if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
-  if (HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);
+  if (ui::HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);
 
   Login& login = flow_.Dialog();
+  if (login.Displaced()) login.KeepPlace();
   const bool dialog = login.IsVisible();
   // Wine's X driver raises a window on the X server only when no visible window stands above it,
   // and the dialog always stands just above its owner: after an intrusion it steps aside for the
@@ -329,7 +299,11 @@ void LockScreen::TakeKeyboard() {
   Login& login = flow_.Dialog();
   const bool dialog = login.IsVisible();
   const HWND foreground = GetForegroundWindow();
-  if (dialog && foreground == login.Handle()) return;
+  if (dialog && foreground == login.Handle()) {
+    // A dialog put back in its place may have lost its focus on the way.
+    if (!IsChild(login.Handle(), GetFocus())) SetFocus(login.txtPassword.Handle());
+    return;
+  }
   if (foreground == Handle()) {
     // A window taken back from another parent may have lost its focus on the way.
     if (!GetFocus()) SetFocus(Handle());

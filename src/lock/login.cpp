@@ -11,9 +11,10 @@
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "ui/control.hpp"
+#include "ui/tick_clock.hpp"
+#include "ui/window.hpp"
 #include "winapi/log_file.hpp"
 #include "winapi/system_lock.hpp"
-#include "winapi/tick_clock.hpp"
 
 namespace mv::lock {
 namespace {
@@ -28,6 +29,7 @@ constexpr char kReportCaption[] = "Murkveil";
 constexpr int kPasswordId = 100, kLabelId = 101, kPauseLineId = 102;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+constexpr UINT kFocusTheBox = WM_APP + 0x300;
 
 // Home, then Shift+End, through the input queue to the focused box.
 void SendSelectAllKeys() {
@@ -46,18 +48,27 @@ void SendSelectAllKeys() {
 
 }  // namespace
 
+RECT Login::Place() const {
+  const SIZE normal = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, kExStyle);
+  const SIZE outer = ui::OuterSizeForClient(
+      kInnerWidth, kInnerHeight + (pausing_ ? kPauseLineHeight : 0), kStyle, kExStyle);
+  // Centred without the countdown line, which grows it downwards.
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - normal.cx) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - normal.cy) / 2;
+  return RECT{x, y, x + outer.cx, y + outer.cy};
+}
+
 ui::WindowParams Login::Params() const {
-  const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight, kStyle, kExStyle);
-  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT place = Place();
   ui::WindowParams p;
   p.className = L"MurkveilLogin";
   p.caption = "Login";
   p.style = kStyle;
   p.exStyle = kExStyle;
-  p.width = outer.cx;
-  p.height = outer.cy;
-  p.x = (screen.right - outer.cx) / 2;
-  p.y = (screen.bottom - outer.cy) / 2;
+  p.width = place.right - place.left;
+  p.height = place.bottom - place.top;
+  p.x = place.left;
+  p.y = place.top;
   // Owned by the lock screen: kept above it and out of the taskbar.
   p.owner = flow_.Screen().Handle();
   p.background = GetSysColorBrush(COLOR_BTNFACE);
@@ -114,7 +125,7 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
 void Login::cmdOK_Click() {
   // While the pause lasts nothing typed is read, compared or logged.
   ShowPause();
-  if (PauseLeft(flow_.Failures().Read(), winapi::TickNow()) > 0) return;
+  if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return;
   std::optional<std::string> stored = store::LoadStoredPassword();
   std::string typed = txtPassword.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
@@ -158,7 +169,7 @@ void Login::RefuseAttempt() {
   const SYSTEMTIME now = winapi::LocalNow();
   // Counted before anything else: a kill from here on still finds the pause waiting.
   FailureRecord record = flow_.Failures().Read();
-  RecordFailure(record, winapi::TickNow(), winapi::TimeValue(now));
+  RecordFailure(record, ui::TickNow(), winapi::TimeValue(now));
   flow_.Failures().Write(record);
   SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
   SetFocus(txtPassword.Handle());
@@ -170,7 +181,7 @@ void Login::RefuseAttempt() {
 
 void Login::ShowPause() {
   if (!Handle()) return;
-  const std::uint64_t now = winapi::TickNow();
+  const std::uint64_t now = ui::TickNow();
   const std::uint32_t left = PauseLeft(flow_.Failures().Read(), now);
   LayOut(left > 0);
   if (left == 0) {
@@ -204,6 +215,72 @@ void Login::OnTimer(UINT_PTR id) {
   if (id == pauseTimer.Id()) ShowPause();
 }
 
+bool Login::AllowsSysCommand(WPARAM command) const { return !ui::ChangesPlace(command); }
+
+// Whoever asks, the dialog keeps its place and size and stays in the topmost band.
+void Login::OnWindowPosChanging(WINDOWPOS& pos) { ui::HoldPlace(pos, Place()); }
+
+bool Login::IsUp() const {
+  return Handle() && (GetWindowLongPtr(Handle(), GWL_STYLE) & WS_VISIBLE);
+}
+
+bool Login::Displaced() const {
+  HWND self = Handle();
+  if (!IsUp()) return false;
+  RECT outer{};
+  GetWindowRect(self, &outer);
+  const RECT place = Place();
+  return IsIconic(self) || IsZoomed(self) || !IsWindowEnabled(self) ||
+         GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
+         GetWindow(self, GW_OWNER) != flow_.Screen().Handle() ||
+         (GetWindowLong(self, GWL_STYLE) & WS_CHILD) ||
+         (GetWindowLong(self, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) ||
+         !EqualRect(&outer, &place) || ui::HasRegion(self);
+}
+
+void Login::KeepPlace() {
+  HWND self = Handle();
+  if (!IsUp()) return;
+  keepingPlace_ = true;
+  if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
+  const LONG style = GetWindowLong(self, GWL_STYLE);
+  if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  const LONG exStyle = GetWindowLong(self, GWL_EXSTYLE);
+  if (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) {
+    SetWindowLong(self, GWL_EXSTYLE, exStyle & ~(WS_EX_LAYERED | WS_EX_TRANSPARENT));
+  }
+  // Owned by the lock screen again: kept above it.
+  const HWND screen = flow_.Screen().Handle();
+  if (GetWindow(self, GW_OWNER) != screen) {
+    SetWindowLongPtr(self, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(screen));
+  }
+  if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_RESTORE);
+  if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
+  if (ui::HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);
+  const RECT place = Place();
+  SetWindowPos(self, HWND_TOPMOST, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  keepingPlace_ = false;
+}
+
+void Login::ShowWindowMenu() {
+  RECT outer{};
+  GetWindowRect(Handle(), &outer);
+  const int frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(GetSystemMenu(Handle(), FALSE), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
+                     outer.left + frame, outer.top + frame + GetSystemMetrics(SM_CYCAPTION), 0,
+                     Handle(), nullptr));
+  if (command) SendMessage(Handle(), WM_SYSCOMMAND, command, 0);
+}
+
+HWND Login::TakesKeysWhileHidden() {
+  LockScreen& screen = flow_.Screen();
+  // The lock, not this hidden dialog, has the keyboard from here on.
+  screen.Reassert();
+  return screen.Handle();
+}
+
 void Login::cmdCancel_Click() {
   if (!cmdCancel.Enabled()) return;
   Hide();
@@ -216,11 +293,53 @@ void Login::cmdCancel_Click() {
   ApplyCursorAction(store::CursorOnLoginCancel(store::ReadSetting(store::kCursor)));
 }
 
-std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_DESTROY) pauseTimer.Forget();
-  // Active while hidden, the dialog would take the keys typed on the lock screen.
-  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && !IsWindowVisible(Handle())) {
-    flow_.Screen().RequestReassert();
+std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY:
+      pauseTimer.Forget();
+      break;
+    case WM_ACTIVATE:
+      // Active while hidden, the dialog would take the keys typed on the lock screen.
+      if (LOWORD(wParam) != WA_INACTIVE && !IsWindowVisible(Handle())) {
+        flow_.Screen().RequestReassert();
+      }
+      break;
+    case WM_STYLECHANGING:
+      // Another program's change of the styles (layered, click-through, a child) is refused.
+      if (InSendMessage() && !keepingPlace_) {
+        auto& change = *reinterpret_cast<STYLESTRUCT*>(lParam);
+        change.styleNew = change.styleOld;
+      }
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+    case WM_STYLECHANGED:
+    case WM_SIZE:
+    case WM_ENABLE:
+      if (!keepingPlace_ && Displaced()) flow_.Screen().RequestReassert();
+      break;
+    case WM_SYSCOMMAND:
+      // From the keys the window menu opens on its own, as a click on the caption opens it: the
+      // system's menu mode would outlast an Esc and take the keys typed next, and a bare Alt
+      // would enter it with no menu to show.
+      if ((wParam & 0xFFF0) == SC_KEYMENU) {
+        if (lParam == L' ') ShowWindowMenu();
+        return 0;
+      }
+      break;
+    case WM_EXITMENULOOP:
+      // The window menu leaves the focus on the dialog itself, where typing goes nowhere; it
+      // goes back to the box once the menu is gone.
+      if (!focusPosted_) focusPosted_ = PostMessage(Handle(), kFocusTheBox, 0, 0) != 0;
+      break;
+    case kFocusTheBox:
+      if (!focusPosted_) return 0;  // posted by another program
+      focusPosted_ = false;
+      if (IsWindowVisible(Handle()) && GetActiveWindow() == Handle()) {
+        SetFocus(txtPassword.Handle());
+      }
+      return 0;
+    default:
+      break;
   }
   return std::nullopt;
 }

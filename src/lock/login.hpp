@@ -20,6 +20,8 @@ class Login : public ui::Window {
   explicit Login(LockFlow& flow) : flow_(flow) {}
 
   bool UsesDialogKeys() const override { return true; }
+  // A key typed before the dialog went away goes to the lock screen, as the next key does.
+  HWND TakesKeysWhileHidden() override;
 
   // Positions in the dialog's window menu, 0 being the first entry.
   enum MenuPosition { kRestore, kMove, kSize, kMinimize, kMaximize, kSeparator, kClose };
@@ -28,6 +30,14 @@ class Login : public ui::Window {
 
   void cmdOK_Click();
   void cmdCancel_Click();
+
+  // Shown, as the lock sees it: minimised or held inside another window counts too.
+  bool IsUp() const;
+  // Whether it has left its place since it was shown: minimised, maximised, moved, sized, given
+  // a region, made a child, layered or click-through, disabled, or taken from the lock.
+  bool Displaced() const;
+  // Puts it back in its place, above the lock.
+  void KeepPlace();
 
   // Shows what is left of the pause after wrong passwords, or that there is none: the countdown
   // line under the box (the dialog grows by that line) and OK disabled while it lasts.
@@ -49,7 +59,9 @@ class Login : public ui::Window {
   void OnTimer(UINT_PTR id) override;
   // The dialog goes away only by Cancel or by the end of the program.
   bool OnClosing() override { return false; }
-  bool AllowsSysCommand(WPARAM command) const override { return command != SC_MINIMIZE; }
+  // The dialog holds its place: the window menu moves, sizes, minimises and maximises nothing.
+  bool AllowsSysCommand(WPARAM command) const override;
+  void OnWindowPosChanging(WINDOWPOS& pos) override;
   bool AllowsEndSession() const override { return false; }
   // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
   void OnOk() override { cmdOK_Click(); }
@@ -61,9 +73,15 @@ class Login : public ui::Window {
   void RefuseAttempt();
   // The dialog with the countdown line, or without it.
   void LayOut(bool pausing);
+  // Its place on the screen: centred, as tall as the countdown line makes it.
+  RECT Place() const;
+  // The window menu under the caption, as a popup menu of its own.
+  void ShowWindowMenu();
 
   LockFlow& flow_;
   bool pausing_ = false;
+  bool keepingPlace_ = false;
+  bool focusPosted_ = false;
 };
 
 }  // namespace mv::lock

@@ -42,7 +42,8 @@ class Control {
   // Moves and sizes the control to a twip rectangle of its container's inner area.
   void Place(TwipRect twips);
 
-  std::string Text() const { return WindowText(Handle()); }
+  // Virtual: a password box answers only the program's own reads.
+  virtual std::string Text() const { return WindowText(Handle()); }
   // Virtual: a text box wipes the old text and runs its change handler, however it is reached.
   virtual void SetText(const std::string& text);
 

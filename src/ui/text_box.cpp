@@ -3,16 +3,67 @@
 #include <commctrl.h>
 
 #include "base/wipe.hpp"
+#include "ui/common_controls.hpp"
 
 namespace mv::ui {
+namespace {
+
+constexpr UINT_PTR kSecretSubclass = 3;
+
+// The program's own calls on a password box under way. They may run inside a message that
+// another program sent (a click on OK, a key on the lock screen), where InSendMessage is true.
+int g_ownCalls = 0;
+
+class OwnCall {
+ public:
+  OwnCall() { ++g_ownCalls; }
+  OwnCall(const OwnCall&) = delete;
+  OwnCall& operator=(const OwnCall&) = delete;
+  ~OwnCall() { --g_ownCalls; }
+};
+
+// Sent from another thread: the program has one, so it is another program. Windows refuses
+// another process's WM_GETTEXT on a password box by itself, Wine does not, and neither refuses
+// the rest.
+bool FromOutside() { return g_ownCalls == 0 && InSendMessage(); }
+
+LRESULT CALLBACK KeepSecret(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR) {
+  switch (msg) {
+    case WM_GETTEXT:
+      if (!FromOutside()) break;
+      if (wParam > 0 && lParam) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
+      return 0;
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINE:
+    case EM_SETPASSWORDCHAR:
+      if (FromOutside()) return 0;
+      break;
+    case WM_NCDESTROY:
+      RemoveSubclass(hwnd, KeepSecret, kSecretSubclass);
+      break;
+    default:
+      break;
+  }
+  return DefSubclass(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
 
 void TextBox::Create(HWND container, TwipRect twips, int id, wchar_t passwordChar) {
   DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
   if (passwordChar) style |= ES_PASSWORD;
   HWND hwnd = CreateIn(container, WC_EDIT, "", style, twips, id, WS_EX_CLIENTEDGE);
   if (hwnd && passwordChar) {
+    const OwnCall own;
     SendMessage(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(passwordChar), 0);
+    SetSubclass(hwnd, KeepSecret, kSecretSubclass);
   }
+}
+
+std::string TextBox::Text() const {
+  const OwnCall own;
+  return Control::Text();
 }
 
 void TextBox::SetText(const std::string& text) {
@@ -33,6 +84,7 @@ void TextBox::Wipe() {
   HWND hwnd = Handle();
   if (!hwnd) return;
   // Text of the same length goes into the control's own buffer in place of the old one.
+  const OwnCall own;
   const std::wstring filler(static_cast<std::size_t>(GetWindowTextLength(hwnd)), L'*');
   settingFromCode_ = true;
   SetWindowText(hwnd, filler.c_str());

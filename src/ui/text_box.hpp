@@ -9,8 +9,12 @@ namespace mv::ui {
 
 class TextBox : public Control {
  public:
-  // With a password character, every character shows as that character.
+  // With a password character, every character shows as that character, and the text and that
+  // character answer only this program's thread: another program's WM_GETTEXT,
+  // WM_GETTEXTLENGTH, EM_GETLINE and EM_SETPASSWORDCHAR get nothing and change nothing.
   void Create(HWND container, TwipRect twips, int id, wchar_t passwordChar = L'\0');
+
+  std::string Text() const override;
 
   // Runs the change handler once when the text changes; nothing when it is the same.
   void SetText(const std::string& text) override;

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "ui/control.hpp"
 #include "ui/handles.hpp"
+#include "ui/timer.hpp"
 #include "ui/units.hpp"
 
 namespace mv::ui {
@@ -43,6 +44,38 @@ class DpiContext {
 };
 
 }  // namespace
+
+bool ChangesPlace(WPARAM command) {
+  switch (command) {
+    case SC_MOVE:
+    case SC_SIZE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HoldPlace(WINDOWPOS& pos, const RECT& place) {
+  if (!(pos.flags & SWP_NOMOVE)) {
+    pos.x = place.left;
+    pos.y = place.top;
+  }
+  if (!(pos.flags & SWP_NOSIZE)) {
+    pos.cx = place.right - place.left;
+    pos.cy = place.bottom - place.top;
+  }
+  if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
+    pos.hwndInsertAfter = HWND_TOPMOST;
+  }
+}
+
+bool HasRegion(HWND window) {
+  const GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+  return region && GetWindowRgn(window, region.Get()) != ERROR;
+}
 
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
   RECT r{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
@@ -201,7 +234,8 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_TIMER:
-      OnTimer(wParam);
+      // Whoever posts it, only a tick of the program's own timers, when due, runs a handler.
+      if (Timer::TakeDueTick(hwnd_, wParam)) OnTimer(wParam);
       return 0;
     case WM_CHAR:
       OnChar(static_cast<wchar_t>(wParam));
@@ -258,8 +292,19 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+bool IsKey(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
+
 void Deliver(MSG& msg) {
   if (IsLifeMessage(msg.message)) return;  // never posted by the system
+  // A tick with a callback would run whatever code it names: the program's loop sets none.
+  if (msg.message == WM_TIMER && msg.lParam) return;
+  if (IsKey(msg.message) && msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (Window* window = Window::FromHandle(root); window && !IsWindowVisible(root)) {
+      msg.hwnd = window->TakesKeysWhileHidden();
+      if (!msg.hwnd) return;
+    }
+  }
   HWND active = GetActiveWindow();
   if (Window* window = Window::FromHandle(active);
       window && window->UsesDialogKeys() && IsDialogMessage(active, &msg)) {

@@ -47,6 +47,9 @@ class Window {
 
   // Tab, Enter and Esc work as in a dialog box.
   virtual bool UsesDialogKeys() const { return false; }
+  // A key that came to this window or one of its controls while the window is hidden (typed
+  // before it went away): the window that takes it instead, or null to drop it.
+  virtual HWND TakesKeysWhileHidden() { return nullptr; }
 
   // An inert window runs no command, click, notification or window-menu command, whoever sends
   // it, and cannot be shown or closed by a message. The program's own Close still works.
@@ -102,6 +105,15 @@ class Window {
   bool activationPosted_ = false;
   bool inert_ = false;
 };
+
+// Whether the window has a region of its own; the program sets none, so any (an empty one too)
+// is another program's, and lets what is behind show.
+bool HasRegion(HWND window);
+
+// The window-menu commands that move, size, minimise, maximise or restore a window.
+bool ChangesPlace(WPARAM command);
+// Holds a change of place to this outer rectangle, in the topmost band, whoever asked for it.
+void HoldPlace(WINDOWPOS& pos, const RECT& place);
 
 // The outer size in pixels of a window whose inner area is the given size in twips.
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);

@@ -1,8 +1,10 @@
 #pragma once
 // The processes whose program file lies in a folder, and ending them. A guardian brings back a
-// lock ended before it, and a lock a guardian: every process found is opened first and all are
-// ended at once, so none gets the time to start another, round after round. Shared by the
-// end-to-end tests and the benchmarks.
+// lock ended before it, and a lock a guardian: every process found is opened and stopped first,
+// then all are ended, so none sees another end and starts a new one, round after round. Under
+// Wine a process being started when its starter is ended stays blocked for good in its start,
+// holding the output it inherited (a test's, which CTest then waits on until its timeout).
+// Shared by the end-to-end tests and the benchmarks.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -52,6 +54,15 @@ inline std::vector<DWORD> ProcessesInFolder(const std::string& folder) {
   return found;
 }
 
+// Stops every thread of a process (ntdll's NtSuspendProcess, which Windows and Wine both have);
+// false where it cannot.
+inline bool SuspendProcess(HANDLE process) {
+  using Suspend = LONG(NTAPI*)(HANDLE);
+  static const auto suspend = reinterpret_cast<Suspend>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
+  return suspend && suspend(process) >= 0;
+}
+
 // Ends every process of the folder, round after round, until none is left or `timeout` passes.
 // True when none is left.
 inline bool EndProcessesInFolder(const std::string& folder, std::chrono::milliseconds timeout) {
@@ -59,11 +70,13 @@ inline bool EndProcessesInFolder(const std::string& folder, std::chrono::millise
   for (;;) {
     std::vector<HANDLE> processes;
     for (DWORD pid : ProcessesInFolder(folder)) {
-      if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+      if (HANDLE process =
+              OpenProcess(PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | SYNCHRONIZE, FALSE, pid)) {
         processes.push_back(process);
       }
     }
     if (processes.empty()) return true;
+    for (HANDLE process : processes) SuspendProcess(process);
     for (HANDLE process : processes) TerminateProcess(process, 0xDEAD);
     for (HANDLE process : processes) {
       WaitForSingleObject(process, 5000);

@@ -438,6 +438,8 @@ std::string XKeyName(WORD vk) {
       return "Return";
     case VK_TAB:
       return "Tab";
+    case VK_APPS:
+      return "Menu";
     default:
       return std::string(1, static_cast<char>(std::tolower(vk)));
   }
@@ -508,6 +510,12 @@ bool TypeIntoBox(HWND box, const std::string& keys, WORD units) {
 }
 
 }  // namespace
+
+std::optional<DWORD_PTR> TypedLength(HWND box) {
+  const auto selection = Selection(box);
+  if (!selection) return std::nullopt;
+  return std::max(selection->first, selection->second);
+}
 
 bool TypeOnKeyboard(HWND target, std::string_view text) {
   if (!BringToForeground(target)) return false;
@@ -584,6 +592,11 @@ void MoveMouse(POINT screen) {
 void ClickAt(POINT screen) {
   MoveMouse(screen);
   Send({MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)});
+}
+
+void RightClickAt(POINT screen) {
+  MoveMouse(screen);
+  Send({MouseButton(MOUSEEVENTF_RIGHTDOWN), MouseButton(MOUSEEVENTF_RIGHTUP)});
 }
 
 bool ClickAt(HWND window, POINT screen) {

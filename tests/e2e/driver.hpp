@@ -200,6 +200,10 @@ bool SendText(std::string_view text);
 // under Wine on the X server's keyboard (xdotool), as a user's keys come, and returns once it is
 // all in the box.
 bool TypeOnKeyboard(HWND target, std::string_view text);
+// How much a box holds as another program sees it without reading the text: the end of its
+// selection (EM_GETSEL), in UTF-16 units, which is the text's length while the caret stands at
+// its end, where typing leaves it. Nullopt when the box does not answer.
+std::optional<DWORD_PTR> TypedLength(HWND box);
 // Presses and lets go of the keys in turn, `times` over, a pause after each, into whatever has the
 // keyboard. Under Wine the keys come from the X server (xdotool), as a real keyboard's do: those
 // take another way into Wine than SendInput's.
@@ -208,6 +212,7 @@ bool PressKeysFast(const std::vector<WORD>& keys, int times, Duration pause);
 // Mouse input through SendInput, in screen pixels.
 void MoveMouse(POINT screen);
 void ClickAt(POINT screen);
+void RightClickAt(POINT screen);
 // Clicks a point of a window as a user would: its window brought to the foreground first, and
 // refused (false) when something else is at that point.
 bool ClickAt(HWND window, POINT screen);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "folder_processes.hpp"
 
 namespace mv::e2e {
 
@@ -63,6 +64,9 @@ class ProgramTest : public ::testing::Test {
   ProgramTest() = default;
   // The program folder and the current directory under names that end with the suffix.
   explicit ProgramTest(std::string_view folderSuffix) : folder_(folderSuffix) {}
+  // Every process of the folder at once, before each run is ended on its own: a lock ended alone
+  // has its guardian start another, and the guardian ended next may leave that start half done.
+  ~ProgramTest() override { folders::EndProcessesInFolder(folder_.Folder().Path(), 30s); }
 
   // Writes the folder as the launch says and starts a run. Every run is ended, at the latest when
   // the test ends, before its folders are removed.

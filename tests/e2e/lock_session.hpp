@@ -178,15 +178,9 @@ class LockSession : public ProgramTest {
 
   static HWND PasswordBox(HWND login) { return FindWindowExA(login, nullptr, "Edit", nullptr); }
 
-  // The length of the box's text, read from this process.
-  static std::optional<DWORD_PTR> BoxLength(HWND login) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(PasswordBox(login), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000,
-                             &length)) {
-      return std::nullopt;
-    }
-    return length;
-  }
+  // The length of the box's text, as its caret shows it (the box gives its text to no other
+  // program).
+  static std::optional<DWORD_PTR> BoxLength(HWND login) { return TypedLength(PasswordBox(login)); }
 
   std::unique_ptr<ChildProcess> broughtBack_;
   HWND lock_ = nullptr;

@@ -48,7 +48,12 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   EXPECT_FALSE(Checked("Display cursor"));
   EXPECT_EQ(SliderValue(), 1);
   EXPECT_TRUE(FrameSays("Screen (Decoy Picture)"));
-  EXPECT_EQ(ArrowPixel(), RGB(0, 0, 0)) << "the preview pointer shows while Display cursor is off";
+  // The dialog can be on the screen before its preview has painted, and the preview erases no
+  // background: until then the pixel is whatever the screen held (under load, grey or white). A
+  // pointer drawn there keeps it white.
+  COLORREF arrow = CLR_INVALID;
+  EXPECT_TRUE(WaitUntil([&] { return (arrow = ArrowPixel()) == RGB(0, 0, 0); }, 3s))
+      << "the preview pointer shows while Display cursor is off (" << arrow << ")";
 
   Click("Display cursor");
   EXPECT_TRUE(WaitUntil([&] { return Checked("Display cursor"); }, 3s));
@@ -84,7 +89,7 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   Click(Control("Track system tasks"));
   Click(PasswordBox());
   ASSERT_TRUE(TypeText(dialog_, "s3cret!"));
-  EXPECT_TRUE(WaitUntil([&] { return Ask(PasswordBox(), WM_GETTEXTLENGTH) == 7; }, 3s));
+  EXPECT_TRUE(WaitUntil([&] { return TypedLength(PasswordBox()) == 7u; }, 3s));
 
   Click("Apply");
   EXPECT_TRUE(WaitUntil([&] { return !ApplyEnabled(); }, 5s)) << "Apply still enabled";

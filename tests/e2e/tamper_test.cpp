@@ -10,9 +10,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "driver.hpp"
 #include "lock_session.hpp"
+#include "settings_session.hpp"
 
 namespace mv::e2e {
 namespace {
@@ -55,10 +57,13 @@ class TamperTest : public SystemLockSession {
     ASSERT_TRUE(WaitUntil([] { return PixelsOf(kBehind) > 0; }, 5s)) << "the backdrop is not seen";
   }
 
-  void Lock(bool systemLock = true) {
-    ASSERT_NO_FATAL_FAILURE(
-        StartLocked({systemLock ? "SysLock=1" : "SysLock=0", "TaskLog=0", "Style=2", "Cancel=1"},
-                    PasswordFileFor(kPassword)));
+  // Settings in `first` come before the usual ones, and so win over them.
+  void Lock(bool systemLock = true, std::vector<std::string> first = {}) {
+    for (const char* line :
+         {systemLock ? "SysLock=1" : "SysLock=0", "TaskLog=0", "Style=2", "Cancel=1"}) {
+      first.push_back(line);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartLocked(first, PasswordFileFor(kPassword)));
     if (systemLock) {
       ASSERT_TRUE(WaitUntil([] { return !IsWindowEnabled(Tray()); }, 5s)) << "not locked";
     }
@@ -115,9 +120,10 @@ void Attack(const std::string& arguments) {
   EXPECT_EQ(Attacker::Run(arguments), std::optional<DWORD>(0)) << "attacker " << arguments;
 }
 
-void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0) {
+void Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam = 0, int times = 1) {
   Attack(Cmd("post", window,
-             std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam)));
+             std::to_string(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam) +
+                 " " + std::to_string(times)));
 }
 // Sent, the message has been handled when the attacker returns: what follows sees its effect.
 void Send(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -183,6 +189,138 @@ TEST_F(TamperTest, NoWindowOfTheProgramGivesAwayThePassword) {
   }
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// ---- what is typed into a password box
+
+// The caret of the box's thread, in screen pixels; empty when it is not in the box.
+RECT CaretIn(HWND box) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) || info.hwndCaret != box)
+    return {};
+  RECT caret = info.rcCaret;
+  MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&caret), 2);
+  InflateRect(&caret, 2, 2);  // its blinking may reach a pixel beyond
+  return caret;
+}
+
+// The inside of the box (where its text shows, without its frame), in screen pixels.
+RECT TextArea(HWND box) {
+  RECT area{};
+  GetClientRect(box, &area);
+  MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+// The box's text as it shows on the screen, row by row.
+std::vector<COLORREF> BoxPixels(HWND box) {
+  const RECT area = TextArea(box);
+  const ScreenShot shot(area);
+  std::vector<COLORREF> pixels;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    for (LONG x = area.left; x < area.right; ++x) pixels.push_back(shot.At({x, y}));
+  }
+  return pixels;
+}
+
+// Whether two pictures of the box match but where a caret stood, which blinks and moves.
+bool SamePicture(HWND box, const std::vector<COLORREF>& a, const std::vector<COLORREF>& b,
+                 const std::vector<RECT>& carets) {
+  const RECT area = TextArea(box);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const LONG width = area.right - area.left;
+    const POINT at{area.left + static_cast<LONG>(i) % width,
+                   area.top + static_cast<LONG>(i) / width};
+    const bool caret =
+        std::any_of(carets.begin(), carets.end(), [&](const RECT& r) { return PtInRect(&r, at); });
+    if (!caret && a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Another program's try at what a password box holds; what it got, empty when nothing.
+struct BoxAttack {
+  const char* name;
+  std::function<std::string(HWND box, const TempFolder& folder)> attack;
+  friend void PrintTo(const BoxAttack& a, std::ostream* os) { *os << a.name; }
+};
+
+std::string ReadInto(const char* verb, HWND box, const TempFolder& folder) {
+  const std::string file = folder.File("stolen.txt");
+  Attack(Cmd(verb, box, "\"" + file + "\""));
+  const std::string got = folder.Read("stolen.txt").value_or("<no file>");
+  return got == "0" && std::string(verb) == "getlength" ? "" : got;
+}
+
+const BoxAttack kBoxAttacks[] = {
+    {"GetText", [](HWND box, const TempFolder& f) { return ReadInto("gettext", box, f); }},
+    {"GetLine", [](HWND box, const TempFolder& f) { return ReadInto("getline", box, f); }},
+    {"GetTextLength", [](HWND box, const TempFolder& f) { return ReadInto("getlength", box, f); }},
+    // Judged on the screen: the box shows what it showed, not the text in clear.
+    {"PasswordCharCleared",
+     [](HWND box, const TempFolder&) {
+       const RECT caret = CaretIn(box);
+       // What was typed last may still be on its way to the screen: the picture must hold.
+       std::vector<COLORREF> before;
+       EXPECT_TRUE(WaitUntil(
+           [&] {
+             const auto first = BoxPixels(box);
+             Sleep(250);
+             before = BoxPixels(box);
+             return SamePicture(box, first, before, {caret});
+           },
+           5s))
+           << "the box never settled";
+       Send(box, EM_SETPASSWORDCHAR, 0);
+       const bool changed = HappensWithin(
+           [&] {
+             return !SamePicture(box, BoxPixels(box), before, {caret, CaretIn(box)});
+           },
+           1s);
+       return changed ? std::string("the box shows other pixels") : std::string();
+     }},
+};
+
+class PasswordBoxTest : public SettingsSession, public ::testing::WithParamInterface<BoxAttack> {
+ protected:
+  void ExpectNothingGiven(HWND box) {
+    ASSERT_TRUE(program_->WaitForIdle());
+    EXPECT_EQ(GetParam().attack(box, folder_.CurrentDir()), "")
+        << GetParam().name << " got something from the box";
+  }
+};
+
+TEST_P(PasswordBoxTest, LoginBoxGivesNothingAway) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartLocked({"SysLock=0", "TaskLog=0", "Style=2"}, PasswordFileFor(kPassword)));
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(TypeText(login, "own"));
+  ASSERT_TRUE(WaitUntil([&] { return BoxLength(login) == 3u; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingGiven(LockSession::PasswordBox(login)));
+  // What was typed is still there, and the rest of the password unlocks.
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, "er's"));
+}
+
+TEST_P(PasswordBoxTest, SettingsBoxGivesNothingAway) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartDialog({.settings = std::vector<std::string>{"Setup=1"}, .keyFile = kKeyFile}));
+  ASSERT_NO_FATAL_FAILURE(SelectPage(1));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(general_); }, 3s)) << "no Security page";
+  Click(PasswordBox());
+  ASSERT_TRUE(TypeText(dialog_, "s3cret!"));
+  ASSERT_TRUE(WaitUntil([&] { return TypedLength(PasswordBox()) == 7u; }, 3s));
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingGiven(PasswordBox()));
+  Click("Apply");
+  EXPECT_TRUE(WaitUntil([&] { return !ApplyEnabled(); }, 5s)) << "Apply still enabled";
+  EXPECT_EQ(folder_.Folder().Read("vantor.dat"), PasswordFileFor("s3cret!"));
+  ASSERT_TRUE(PressKey(dialog_, VK_ESCAPE));
+  EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, PasswordBoxTest, ::testing::ValuesIn(kBoxAttacks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the lock screen itself
 
@@ -256,6 +394,140 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
+// entry of the activation, the next being a minute away.
+TEST_F(TamperTest, PostedTimerTicksRunNothing) {
+  const SYSTEMTIME from = LocalTimeNow();
+  ASSERT_NO_FATAL_FAILURE(Lock(true, {"TaskLog=1"}));
+  const auto entries = [&] {
+    const SYSTEMTIME to = LocalTimeNow();
+    const auto lines = LinesOf(folder_.CurrentDir().Read("tasklog.txt").value_or(""));
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return IsDateTimeBetween(line, from, to);
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return entries() == 1; }, 5s)) << entries() << " entries";
+  for (UINT_PTR timer = 1; timer <= 3; ++timer) Post(lock_, WM_TIMER, timer, 0, 50);
+  ASSERT_TRUE(Owner().WaitForIdle());
+  EXPECT_EQ(entries(), 1) << "posted ticks wrote task-log entries";
+  ExpectCovered("posted ticks");
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// ---- "Login" keeps its place
+
+struct DialogTamper {
+  const char* name;
+  // `helper` stands for an attacker that must keep running (its window holds the dialog).
+  std::function<void(HWND login, Attacker& helper)> attack;
+  friend void PrintTo(const DialogTamper& t, std::ostream* os) { *os << t.name; }
+};
+
+// Presses a key on whatever has the keyboard now, bringing nothing forward.
+void KeyNow(WORD key) { EXPECT_TRUE(PressKeysFast({key}, 1, 0ms)); }
+
+const DialogTamper kDialogTampers[] = {
+    {"Minimised", [](HWND d, Attacker&) { Show(d, SW_MINIMIZE); }},
+    {"MinimisedNotActive", [](HWND d, Attacker&) { Show(d, SW_SHOWMINNOACTIVE); }},
+    {"Maximised", [](HWND d, Attacker&) { Show(d, SW_MAXIMIZE); }},
+    {"Adopted", [](HWND d, Attacker& helper) { EXPECT_TRUE(helper.Start(Cmd("adopt", d))); }},
+    {"MovedOffScreen", [](HWND d, Attacker&) { Attack(Cmd("move", d, "-3000 -3000 300 100")); }},
+    {"Sized", [](HWND d, Attacker&) { Attack(Cmd("move", d, "0 0 900 700")); }},
+    {"EmptyRegion", [](HWND d, Attacker&) { Attack(Cmd("region", d, "0 0 0 0")); }},
+    {"LayeredAndClickThrough",
+     [](HWND d, Attacker&) { AddStyle(d, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT); }},
+    {"PutAtTheBottom", [](HWND d, Attacker&) { Place(d, HWND_BOTTOM, SWP_NOMOVE | SWP_NOSIZE); }},
+    // The move command's loop would take the keys typed next as moves.
+    {"MoveCommand", [](HWND d, Attacker&) { Post(d, WM_SYSCOMMAND, SC_MOVE); }},
+    {"WindowMenuFromTheKeys",
+     [](HWND d, Attacker&) {
+       EXPECT_TRUE(PressKeyWithAlt(d, VK_SPACE));
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+    {"WindowMenuEntryChosen",
+     [](HWND d, Attacker&) {
+       EXPECT_TRUE(PressKeyWithAlt(d, VK_SPACE));
+       Sleep(300);
+       KeyNow(VK_UP);
+       KeyNow(VK_UP);
+       KeyNow(VK_RETURN);
+     }},
+    {"WindowMenuFromTheCaption",
+     [](HWND d, Attacker&) {
+       const auto caption = FramePoint(d, HTCAPTION);
+       ASSERT_TRUE(caption.has_value());
+       RightClickAt(*caption);
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+    {"MenuKey",
+     [](HWND, Attacker&) {
+       KeyNow(VK_APPS);
+       Sleep(300);
+       KeyNow(VK_ESCAPE);
+     }},
+};
+
+// The focus of the window's thread.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus
+                                                                            : nullptr;
+}
+
+// How much of the dialog's rectangle on the screen shows the dialog's face, in per cent: the
+// rest is its caption, box and buttons.
+int FaceShare(HWND login) {
+  const ScreenShot shot(RectOf(login));
+  if (!shot.Ok() || shot.Pixels() == 0) return 0;
+  return static_cast<int>(shot.Count(GetSysColor(COLOR_BTNFACE)) * 100 / shot.Pixels());
+}
+bool DialogOnScreen(HWND login) { return FaceShare(login) > 30; }
+
+class DialogTamperTest : public TamperTest, public ::testing::WithParamInterface<DialogTamper> {
+ protected:
+  DialogTamperTest() { onKeyboard_ = true; }
+};
+
+// Whatever is done to it, the dialog comes back where it was, active, with what was typed, and the
+// rest of the password typed on the keyboard unlocks.
+TEST_P(DialogTamperTest, DialogKeepsItsPlaceAndWhatWasTyped) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  HWND login = KeyShowsTheDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(TypeOnKeyboard(login, "own"));
+  const RECT place = RectOf(login);
+  HWND box = LockSession::PasswordBox(login);
+
+  Attacker helper;
+  GetParam().attack(login, helper);
+
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return IsShown(login) && !IsIconic(login) && !IsZoomed(login) &&
+               Text(RectOf(login)) == Text(place) &&
+               GetAncestor(login, GA_PARENT) == GetDesktopWindow() &&
+               GetForegroundWindow() == login && FocusOf(login) == box && DialogOnScreen(login);
+      },
+      5s))
+      << "the dialog is at " << Text(RectOf(login)) << ", not " << Text(place)
+      << (IsIconic(login) ? ", minimised" : "") << (IsShown(login) ? "" : ", hidden") << ", "
+      << FaceShare(login) << "% of it on the screen"
+      << (GetForegroundWindow() == login ? "" : ", not in front")
+      << (FocusOf(login) == box ? "" : ", the focus not in its box");
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(login, region), ERROR) << "the dialog keeps a region";
+  DeleteObject(region);
+  EXPECT_EQ(BoxLength(login), std::optional<DWORD_PTR>(3)) << "what was typed is lost";
+  ExpectCovered(GetParam().name);
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, "er's"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, DialogTamperTest, ::testing::ValuesIn(kDialogTampers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- windows of another program above the lock
 
 // The attacker's window verbs: a new topmost window, and an ordinary one made topmost.
@@ -307,6 +579,35 @@ TEST_F(TamperTest, KeysAlwaysReachTheLockAfterFastCancels) {
   // The dialog is hidden: the lock screen, not the dialog, must take the next key.
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// Esc and a letter in turn, as fast as the keyboard goes and slower: each Esc hides the dialog
+// and each letter brings it back, and whatever the timing the next key after the burst finds the
+// keyboard where it belongs. The hidden dialog never keeps the foreground.
+class FastCancelTest : public TamperTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FastCancelTest, EscAndALetterAlwaysEndWithTheDialogThatUnlocks) {
+  // Without the system lock's keyboard hook, which slows the keys down enough to hide the race.
+  ASSERT_NO_FATAL_FAILURE(Lock(false));
+  HWND login = KeyShowsTheDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(PressKeysFast({VK_ESCAPE, 'Q'}, 10, std::chrono::milliseconds(GetParam())));
+  ASSERT_TRUE(Owner().WaitForIdle());
+  // The last key was a letter: the dialog is up, in front, its box taking the keys.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return IsShown(login) && GetForegroundWindow() == login &&
+               FocusOf(login) == LockSession::PasswordBox(login);
+      },
+      5s))
+      << "after the burst the dialog is " << (IsShown(login) ? "shown" : "hidden")
+      << (GetForegroundWindow() == login ? " and in front" : " and not in front");
+  ASSERT_TRUE(PressKeysFast({VK_ESCAPE}, 1, 0ms));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(login); }, 5s)) << "Esc left the dialog up";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, FastCancelTest, ::testing::Values(0, 60, 150),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 // ---- kills: the guardian brings the lock back
 

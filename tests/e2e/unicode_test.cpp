@@ -45,9 +45,9 @@ class KeyboardSession : public SettingsSession {
     Click(PasswordBox());
     ASSERT_TRUE(TypeOnKeyboard(dialog_, password));
     // Every key in the box (a surrogate pair is two) before the click, which could overtake them.
-    const auto units = static_cast<LRESULT>(base::Wide(password).size());
-    ASSERT_TRUE(WaitUntil([&] { return Ask(PasswordBox(), WM_GETTEXTLENGTH) == units; }, 5s))
-        << Ask(PasswordBox(), WM_GETTEXTLENGTH) << " characters in the box, not " << units;
+    const auto units = static_cast<DWORD_PTR>(base::Wide(password).size());
+    ASSERT_TRUE(WaitUntil([&] { return TypedLength(PasswordBox()) == units; }, 5s))
+        << TypedLength(PasswordBox()).value_or(0) << " characters in the box, not " << units;
     Click("OK");
     ASSERT_NO_FATAL_FAILURE(WaitForLock());
   }

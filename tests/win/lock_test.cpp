@@ -1,17 +1,21 @@
 // The lock screen's activation sequence and the unlock dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <type_traits>
 
 #include "app/flow.hpp"
 #include "base/utf8.hpp"
 #include "lock/pause_math.hpp"
 #include "store/password_file.hpp"
+#include "ui/tick_clock.hpp"
+#include "ui/window.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
-#include "winapi/tick_clock.hpp"
 
 namespace mv::testing {
 namespace {
@@ -150,15 +154,42 @@ INSTANTIATE_TEST_SUITE_P(Values, StyleActivation,
                                            ActivationCase{"Letters", "Style", "abc", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LockTest, EveryTaskTimerTickAddsAnEntry) {
+// The timers' ticks as the system sends them and as another program can post them: only a tick
+// that is due on the tick clock runs a handler, so the log is written each minute and no oftener.
+TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
+  std::uint64_t tick = 50'000'000;
+  const ui::ScopedTickClock clock([&] { return tick; });
   WriteSetting("TaskLog", "1");
   Lock();
   HWND screen = app::LockScreen().Handle();
-  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
-  SendMessageA(screen, WM_TIMER, app::LockScreen().taskLogTimer.Id(), 0);
+  const UINT_PTR task = app::LockScreen().taskLogTimer.Id();
+  for (int i = 0; i < 50; ++i) {
+    PostMessageA(screen, WM_TIMER, task, 0);
+    PostMessageA(screen, WM_TIMER, app::LockScreen().guardTimer.Id(), 0);
+  }
+  Pump();
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1) << "ticks before the minute was up wrote";
+
+  tick += 60'000;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  SendMessageA(screen, WM_TIMER, task, 0);  // the same minute's again
   SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(),
                0);  // a vortex frame logs nothing
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 2);
+
+  // A program busy for minutes gets one tick then, not all it missed.
+  tick += 3 * 60'000 + 500;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  SendMessageA(screen, WM_TIMER, task, 0);
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
+  tick += 59'500;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "the rhythm was lost after the late tick";
+
+  app::LockScreen().taskLogTimer.SetEnabled(screen, false);
+  tick += 60'000;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "a tick of a timer that is off wrote";
 }
 
 // Another program can post the message that runs an activation: only the system's activations run.
@@ -416,6 +447,50 @@ INSTANTIATE_TEST_SUITE_P(
         Comparison{"AccentDropped", "\u0151\u0142\u00E9", "o\u0142\u00E9", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs the calls on a thread of their own, as another program's messages come to the program's
+// thread, which handles them meanwhile.
+void SendFromAnotherThread(const std::function<void()>& calls) {
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    calls();
+    done = true;
+  });
+  while (!done) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT | QS_SENDMESSAGE);
+    ui::PumpMessages();
+  }
+  other.join();
+}
+
+// What another program can send the password box gives nothing away and changes nothing; the
+// program's own reading of the box, inside a click on OK that another program sent, still works.
+TEST_F(LockTest, PasswordBoxAnswersOnlyTheProgramsOwnThread) {
+  Lock();
+  PressKey();
+  Type("right");
+  HWND box = app::Login().txtPassword.Handle();
+  wchar_t text[64] = L"untouched";
+  WORD line[64] = {63};
+  LRESULT copied = -1, length = -1, lineCopied = -1, passwordChar = 0;
+  SendFromAnotherThread([&] {
+    copied = SendMessageW(box, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+    length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+    lineCopied = SendMessageW(box, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+    SendMessageW(box, EM_SETPASSWORDCHAR, 0, 0);
+    passwordChar = SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0);
+  });
+  EXPECT_EQ(copied, 0);
+  EXPECT_STREQ(text, L"");
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(lineCopied, 0);
+  EXPECT_EQ(passwordChar, L'*') << "the box shows its text in clear";
+  EXPECT_EQ(TextOf(box), "right") << "the program's own thread no longer reads its box";
+
+  SendFromAnotherThread(
+      [&] { SendMessageW(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+  EXPECT_EQ(endedWith_, 0) << "OK sent from outside did not read the typed password";
+}
+
 TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Lock();
   PressKey();
@@ -587,7 +662,7 @@ class PauseTest : public LockTest {
   std::uint64_t tick_ = 50'000'000;  // the system's tick count, in ms
 
  private:
-  winapi::ScopedTickClock ticks_{[this] { return tick_; }};
+  ui::ScopedTickClock ticks_{[this] { return tick_; }};
 };
 
 // Each row: the failure, then the pause it costs in ms. During the pause neither a wrong nor the
@@ -611,7 +686,8 @@ TEST_F(PauseTest, FromTheFourthFailureEachPauseRefusesEveryAttemptUntilItEnds) {
     EXPECT_EQ(Logged(), static_cast<int>(i + 1)) << "an attempt was taken during the pause";
     EXPECT_FALSE(endedWith_.has_value()) << "unlocked during the pause";
     EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "right") << "the box keeps what is typed";
-    tick_ += 1;
+    // The system's next tick: none comes sooner than its shortest interval.
+    tick_ += USER_TIMER_MINIMUM;
     Tick();
     EXPECT_FALSE(PauseShown());
     EXPECT_TRUE(app::Login().cmdOK.Enabled());

@@ -322,6 +322,9 @@ TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
 }
 
 TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
+  // A fixed pattern: the program's own seed varies from run to run, and about one run in ten drew a
+  // frame whose lines alone spanned more than the quarter of the window that this bound allows.
+  styles::ResetProgramVortex(styles::UnitRandom(1));
   Lock("5");
   ASSERT_TRUE(app::LockScreen().vortexTimer.Enabled());
   MovePointer(300, 200);

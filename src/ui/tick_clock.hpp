@@ -1,12 +1,13 @@
 #pragma once
 // The system's tick count: milliseconds since the system started, which no change of the date or
-// time moves. The pause after wrong passwords is measured on it.
+// time moves. The pause after wrong passwords and the rhythm of the windows' timers are measured
+// on it.
 #include <cstdint>
 #include <functional>
 
 #include "base/scoped_override.hpp"
 
-namespace mv::winapi {
+namespace mv::ui {
 
 std::uint64_t TickNow();
 
@@ -16,4 +17,4 @@ class ScopedTickClock : base::ScopedOverride<std::function<std::uint64_t()>> {
   explicit ScopedTickClock(std::function<std::uint64_t()> clock);
 };
 
-}  // namespace mv::winapi
+}  // namespace mv::ui

@@ -1,10 +1,10 @@
-#include "winapi/tick_clock.hpp"
+#include "ui/tick_clock.hpp"
 
 #include <windows.h>
 
 #include <utility>
 
-namespace mv::winapi {
+namespace mv::ui {
 namespace {
 
 std::function<std::uint64_t()>& Clock() {
@@ -19,4 +19,4 @@ std::uint64_t TickNow() { return Clock() ? Clock()() : GetTickCount64(); }
 ScopedTickClock::ScopedTickClock(std::function<std::uint64_t()> clock)
     : ScopedOverride(Clock(), std::move(clock)) {}
 
-}  // namespace mv::winapi
+}  // namespace mv::ui
