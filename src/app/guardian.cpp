@@ -215,15 +215,16 @@ int Group::Join(DWORD starter, std::uint32_t value, const winapi::SystemState& s
     if (!failures_) return -1;
   }
   // Started by the member named, which runs a Murkveil program: a roll and a mutex of the right
-  // kinds handed over by any other program make no member.
+  // kinds handed over by any other program that still runs make no member. A starter killed
+  // after it named this process (the lock killed while it starts its guardians) leaves it to
+  // carry on with the roll; a group that nothing steers ends with the right password like any.
+  if (ParentOf(Self()) != starter) return -1;
   const ui::KernelHandle parent(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, starter));
-  if (ParentOf(Self()) != starter || !IsRunning(parent.Get()) ||
-      !IsMurkveilProgram(ProgramFileOf(starter))) {
-    return -1;
-  }
+  if (IsRunning(parent.Get()) && !IsMurkveilProgram(ProgramFileOf(starter))) return -1;
   // The starter names this process right after starting it.
   for (DWORD waited = 0; waited < kNamingTimeout; waited += 5) {
+    const bool starterUp = IsRunning(parent.Get());
     for (int s = 0; s < kMembers; ++s) {
       if (static_cast<DWORD>(roll->pid[s]) == Self() &&
           static_cast<DWORD>(roll->starter[s]) == starter) {
@@ -232,7 +233,7 @@ int Group::Join(DWORD starter, std::uint32_t value, const winapi::SystemState& s
         return s;
       }
     }
-    if (!IsRunning(parent.Get())) return -1;
+    if (!starterUp) return -1;
     Sleep(5);
   }
   return -1;
