@@ -20,9 +20,9 @@ struct Argument {
   std::size_t numbers = 0;  // decimal numbers that must follow, each an argument of its own
 };
 
-// The process, the event, the system state and the memory of failed attempts that the guardian
-// and the locks it brings back pass on to each other.
-constexpr std::size_t kGuardNumbers = 4;
+// The process, the event and the system state that the guardian and the locks it brings back
+// pass on to each other.
+constexpr std::size_t kGuardNumbers = 3;
 
 // Every argument the program knows, one row each.
 constexpr Argument kArguments[] = {

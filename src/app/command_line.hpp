@@ -14,10 +14,8 @@ enum class Mode {
   Lock,       // /s: straight to the lock screen
   Configure,  // /c, /c:HWND: the settings dialog alone
   Preview,    // /p HWND: the style drawn inside that window
-  Guard,      // the program's own: the guardian of a lock (its process, event, system state,
-              // memory of failed attempts)
-  Relock,     // the program's own: a lock brought back by its guardian (the guardian, event,
-              // state, memory)
+  Guard,      // the program's own: the guardian of a lock (its process, event, system state)
+  Relock,     // the program's own: a lock brought back by its guardian (the guardian, event, state)
   Invalid,    // anything else
 };
 

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
 #include "app/single_instance.hpp"
 #include "lock/preview_window.hpp"
+#include "store/password_file.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "ui/window.hpp"
@@ -46,32 +48,46 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Screen().Close();
     Dialog().Close();
   }
-  // One lock at a time per program folder: while another run is locked, this one ends instead.
+  // One lock per logon session: a lock of Murkveil that is up keeps the screen, and this run ends.
   void ShowLockScreen() override {
-    // A lock brought back after a kill goes up whatever: it replaces one that is gone.
-    if (!lock_.Take(store::ProgramFolder()) && !broughtBack_) {
-      SettingsDialog().Close();
-      return;
-    }
-    // Before the lock switches anything: what the guardian keeps for the end.
+    if (ForeignLockUp()) return GiveWay();
+    // A lock whose password no one can type would never end.
+    if (!PasswordUsable()) return EndProgram(kCannotStart);
+    // Before the lock switches anything: what the guardians keep for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
     // A lock brought back goes on with the failures it was handed.
     if (!broughtBack_) failures_.Start();
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().Show();
-    if (!Screen().IsOpen()) Fail("The lock screen could not be opened.");
+    if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
     guard_.Start(state, failures_.Section());
+    if (!lockChecks_) lockChecks_ = SetTimer(nullptr, 0, kLockCheckInterval, CheckLocks);
+    CheckOtherLocks();
+  }
+  // Two locks never fight over the top: of two that came up together, the later gives way, and
+  // a lock whose place in its group another has taken ends.
+  void CheckOtherLocks() {
+    if (!LockScreenOpen()) return;
+    if (!guard_.Holds()) return EndProgram(0);
+    if (ForeignLockUp(true)) GiveWay();
   }
   void ReleaseGuardian() override { guard_.Release(); }
   lock::FailureMemory& Failures() override { return failures_; }
-  // This run was started by a guardian, in place of a lock that was killed.
-  void BroughtBack(const std::vector<std::uint32_t>& handedOver) {
+  // This run was started by a guardian, in place of a lock that was killed. False when the
+  // guardian is none of Murkveil's.
+  bool BroughtBack(DWORD guardianPid, std::uint32_t roll, const winapi::SystemState& state) {
     broughtBack_ = true;
-    const winapi::SystemState state = winapi::SystemState::Unpack(handedOver[2]);
-    winapi::AdoptSystemState(state);
-    failures_.Resume(handedOver[3]);
-    guard_.Join(handedOver[0], handedOver[1], state, failures_.Section());
+    if (!guard_.Join(guardianPid, roll, state)) return false;
+    GoOnFrom(state, guard_.FailureSection());
+    return true;
   }
+  // A lock brought back goes on with the system state and the failed attempts handed over.
+  void GoOnFrom(const winapi::SystemState& state, HANDLE failures) {
+    broughtBack_ = true;
+    winapi::AdoptSystemState(state);
+    failures_.Resume(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(failures)));
+  }
+  bool GroupEnded() const { return guard_.Ended(); }
   bool WasBroughtBack() const { return broughtBack_; }
   // Why the run cannot go on. A run brought back by a guardian says nothing and ends at once: a
   // message box would keep it alive with no lock, and the guardian counts its failed start.
@@ -94,28 +110,72 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   }
 
   void Reset() {
+    if (lockChecks_) KillTimer(nullptr, std::exchange(lockChecks_, 0));
     login_.reset();
     screen_.reset();
     main_.reset();
-    lock_.Release();
     failures_.Reset();
     broughtBack_ = false;
   }
 
  private:
+  static constexpr UINT kLockCheckInterval = 1000;
+  static void CALLBACK CheckLocks(HWND, UINT, UINT_PTR, DWORD);
+
+  // A lock of Murkveil up in another process, not of this lock's own group; with `first`, only
+  // one that came up before this one.
+  bool ForeignLockUp(bool first = false) const {
+    const DWORD self = GetCurrentProcessId();
+    const ULONGLONG started = ProcessStarted(GetCurrentProcess());
+    for (const LockUp& lock : OtherLocksUp()) {
+      if (guard_.WasMember(lock.pid)) continue;
+      if (!first || ComesFirst(lock, started, self)) return true;
+    }
+    return false;
+  }
+  // Ends this run and its group without a word, and without giving back what the other lock
+  // holds switched off.
+  void GiveWay() {
+    guard_.GiveWay();
+    EndProgram(0);
+  }
+  bool PasswordUsable() const {
+    const std::string file = store::ProgramFile(store::kPasswordFileName);
+    switch (store::CheckStoredPassword()) {
+      case store::StoredPasswordCheck::Usable:
+        return true;
+      case store::StoredPasswordCheck::Unreadable:
+        Tell("The password file \"" + file +
+             "\" cannot be read, so no password could end the lock.\n\nMurkveil does not lock "
+             "until the file can be read, or is removed (which leaves the password empty).");
+        return false;
+      case store::StoredPasswordCheck::Untypeable:
+        Tell("The password in \"" + file +
+             "\" reads back with characters that no keyboard types: the key file \"" +
+             store::ProgramFile(store::kKeyFileName) +
+             "\" is not the one that wrote it.\n\nMurkveil does not lock until the key file "
+             "that belongs with the password is back beside the program, or both files are "
+             "removed and a new password is set.");
+        return false;
+    }
+    return false;
+  }
+
   std::unique_ptr<settings::SettingsDialog> main_;
   std::unique_ptr<lock::LockScreen> screen_;
   std::unique_ptr<lock::Login> login_;
-  SingleLock lock_;
   lock::FailureMemory failures_;
   GuardLink guard_;
   bool broughtBack_ = false;
+  UINT_PTR lockChecks_ = 0;
 };
 
 Program& TheProgram() {
   static Program program;
   return program;
 }
+
+void CALLBACK Program::CheckLocks(HWND, UINT, UINT_PTR, DWORD) { TheProgram().CheckOtherLocks(); }
 
 }  // namespace
 
@@ -176,24 +236,24 @@ int Run(const CommandLine& commandLine) {
       return RunPreview(WindowOf(commandLine.window));
     case Mode::Guard:
       return RunGuardian(commandLine.numbers[0], commandLine.numbers[1],
-                         winapi::SystemState::Unpack(commandLine.numbers[2]),
-                         commandLine.numbers[3]);
+                         winapi::SystemState::Unpack(commandLine.numbers[2]));
     case Mode::Relock:
-      BringBack(commandLine.numbers);
+      if (!TheProgram().BroughtBack(commandLine.numbers[0], commandLine.numbers[1],
+                                    winapi::SystemState::Unpack(commandLine.numbers[2]))) {
+        return kCannotStart;
+      }
+      if (TheProgram().GroupEnded()) return 0;  // the right password came first
       break;
     default:
+      // While a lock is up, a start ends at once: no lock is added, and no settings dialog opens
+      // beside it (it would hold the password and could save another).
+      if (!OtherLocksUp().empty()) return 0;
       break;
   }
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
     TheProgram().Tell(key.message);
     return kCannotStart;
-  }
-  // While another run is locked, this one ends: a lock is not added (ShowLockScreen), and no
-  // settings dialog opens beside it.
-  if (commandLine.mode != Mode::Lock && commandLine.mode != Mode::Relock &&
-      LockIsUp(store::ProgramFolder())) {
-    return 0;
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
@@ -204,8 +264,8 @@ int Run(const CommandLine& commandLine) {
   return ui::RunMessageLoop();
 }
 
-void BringBack(const std::vector<std::uint32_t>& handedOver) {
-  TheProgram().BroughtBack(handedOver);
+void BringBack(const winapi::SystemState& state, HANDLE failures) {
+  TheProgram().GoOnFrom(state, failures);
 }
 
 ScopedEnder::ScopedEnder(Ender ender) : ScopedOverride(g_ender, std::move(ender)) {}

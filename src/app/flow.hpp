@@ -1,9 +1,9 @@
 #pragma once
 // The three windows of the program, each reached through one reference that creates it on first
 // use, and the way control passes between them.
-#include <cstdint>
+#include <windows.h>
+
 #include <functional>
-#include <vector>
 
 #include "app/command_line.hpp"
 #include "base/scoped_override.hpp"
@@ -11,6 +11,7 @@
 #include "lock/lock_screen.hpp"
 #include "lock/login.hpp"
 #include "settings/settings_dialog.hpp"
+#include "winapi/system_lock.hpp"
 
 namespace mv::app {
 
@@ -25,10 +26,10 @@ lock::FailureMemory& Failures();
 // the settings dialog and handles messages until no window is left. Returns the exit code.
 int Run(const CommandLine& commandLine);
 
-// A run started by a guardian in place of a killed lock takes what the guardian handed over (the
-// numbers of its command line: the guardian's process, the event, the system state, the memory of
-// failed attempts); the lock it then shows goes on from there.
-void BringBack(const std::vector<std::uint32_t>& handedOver);
+// A lock brought back in place of a killed one, once its group is joined (a /relock run) or as
+// in-process tests hand it over: the system state and the memory of failed attempts (a handle this
+// process holds, or null) its group kept; the lock it then shows goes on from there.
+void BringBack(const winapi::SystemState& state, HANDLE failures);
 
 // Ending the program at once. In-process tests put a recorder here for as long as this lives.
 using Ender = std::function<void(int exitCode)>;

@@ -1,22 +1,23 @@
 #include "app/single_instance.hpp"
 
-#include <utility>
-
-#include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "store/paths.hpp"
+#include "ui/handles.hpp"
 
 namespace mv::app {
 namespace {
 
-// Calls a path function of the system with a buffer large enough for its answer.
-template <class PathCall>
-std::wstring AskPath(const std::wstring& path, PathCall call) {
+// The lock screen's window class (lock/lock_screen.cpp).
+constexpr wchar_t kLockScreenClass[] = L"MurkveilLockScreen";
+constexpr wchar_t kProductName[] = L"Murkveil";
+
+std::wstring FullPath(const std::wstring& path) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (int tries = 0; tries < 4; ++tries) {
-    const DWORD n = call(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n =
+        GetFullPathName(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     if (n == 0) return path;
     if (n < buffer.size()) return std::wstring(buffer.data(), n);
     buffer.resize(n + 1);
@@ -24,52 +25,142 @@ std::wstring AskPath(const std::wstring& path, PathCall call) {
   return path;
 }
 
-std::string CanonicalFolder(std::string_view folder) {
-  std::wstring path = AskPath(base::Wide(folder), [](const wchar_t* in, wchar_t* out, DWORD size) {
-    return GetFullPathName(in, size, out, nullptr);
-  });
-  path = AskPath(path, GetLongPathName);
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  if (!path.empty()) CharUpperBuff(path.data(), static_cast<DWORD>(path.size()));
-  return base::Narrow(path);
+// Opened for no access but its attributes, which a folder and a running program file allow.
+ui::FileHandle OpenForName(const std::wstring& path) {
+  return ui::FileHandle(CreateFile(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// FNV-1a: a path can be longer than an object's name may be, and may hold backslashes, which a
-// name may not.
-std::uint64_t Hash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
+std::wstring FinalPathOf(const std::wstring& path) {
+  const ui::FileHandle file = OpenForName(path);
+  if (!file) return FullPath(path);
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (int tries = 0; tries < 4; ++tries) {
+    const DWORD n = GetFinalPathNameByHandle(
+        file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) break;
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
   }
-  return hash;
+  return FullPath(path);
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// One file under two names that no final path tells apart (hard links).
+bool SameFileId(const std::wstring& a, const std::wstring& b) {
+  const ui::FileHandle first = OpenForName(a), second = OpenForName(b);
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return first && second && GetFileInformationByHandle(first.Get(), &x) &&
+         GetFileInformationByHandle(second.Get(), &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+bool NamesTheProduct(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSize(path.c_str(), &ignored);
+  if (size == 0) return false;
+  std::vector<unsigned char> info(size);
+  if (!GetFileVersionInfo(path.c_str(), 0, size, info.data())) return false;
+  struct Translation {
+    WORD language, codePage;
+  };
+  Translation* translations = nullptr;
+  UINT length = 0;
+  if (!VerQueryValue(info.data(), L"\\VarFileInfo\\Translation",
+                     reinterpret_cast<void**>(&translations), &length)) {
+    return false;
+  }
+  for (UINT i = 0; i < length / sizeof(Translation); ++i) {
+    wchar_t key[64];
+    wsprintf(key, L"\\StringFileInfo\\%04x%04x\\ProductName", translations[i].language,
+             translations[i].codePage);
+    wchar_t* name = nullptr;
+    UINT nameLength = 0;
+    if (VerQueryValue(info.data(), key, reinterpret_cast<void**>(&name), &nameLength) && name &&
+        SameText(std::wstring(name), kProductName)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CoversVirtualScreen(HWND window) {
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return false;
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return r.left <= left && r.top <= top && r.right >= left + GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
+         r.bottom >= top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+}
+
+BOOL CALLBACK CollectLockWindow(HWND window, LPARAM list) {
+  wchar_t name[64];
+  const int n = GetClassName(window, name, 64);
+  if (n > 0 && std::wstring_view(name, static_cast<std::size_t>(n)) == kLockScreenClass) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
 }
 
 }  // namespace
 
-std::string LockObjectName(std::string_view folder) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx",
-                static_cast<unsigned long long>(Hash(CanonicalFolder(folder))));
-  return std::string("Local\\Murkveil.Lock.") + hex;
+std::string FinalPath(std::string_view path) { return base::Narrow(FinalPathOf(base::Wide(path))); }
+
+bool SameFile(std::string_view a, std::string_view b) {
+  const std::wstring first = base::Wide(a), second = base::Wide(b);
+  return SameText(FinalPathOf(first), FinalPathOf(second)) || SameFileId(first, second);
 }
 
-bool SingleLock::Take(std::string_view folder) {
-  if (object_) return true;
-  ui::KernelHandle object(CreateMutex(nullptr, FALSE, base::Wide(LockObjectName(folder)).c_str()));
-  const DWORD error = GetLastError();
-  if (!object) return error != ERROR_ACCESS_DENIED;  // denied: it exists, made by another user
-  if (error == ERROR_ALREADY_EXISTS) return false;
-  object_ = std::move(object);
-  return true;
+bool IsMurkveilProgram(std::string_view programFile) {
+  if (programFile.empty()) return false;
+  return SameFile(programFile, store::ProgramPath()) || NamesTheProduct(base::Wide(programFile));
 }
 
-void SingleLock::Release() { object_.Reset(); }
+std::string ProgramFileOf(DWORD pid) {
+  const ui::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (int tries = 0; tries < 4; ++tries) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (QueryFullProcessImageName(process.Get(), 0, buffer.data(), &size)) {
+      return base::Narrow(std::wstring_view(buffer.data(), size));
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return {};
+}
 
-bool LockIsUp(std::string_view folder) {
-  const ui::KernelHandle object(
-      OpenMutex(SYNCHRONIZE, FALSE, base::Wide(LockObjectName(folder)).c_str()));
-  return static_cast<bool>(object) || GetLastError() == ERROR_ACCESS_DENIED;
+ULONGLONG ProcessStarted(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::vector<LockUp> OtherLocksUp() {
+  std::vector<HWND> windows;
+  EnumWindows(CollectLockWindow, reinterpret_cast<LPARAM>(&windows));
+  std::vector<LockUp> locks;
+  for (HWND window : windows) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId() || !IsWindowVisible(window) || IsIconic(window) ||
+        !CoversVirtualScreen(window) || !IsMurkveilProgram(ProgramFileOf(pid))) {
+      continue;
+    }
+    const ui::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    locks.push_back({window, pid, process ? ProcessStarted(process.Get()) : 0});
+  }
+  return locks;
+}
+
+bool ComesFirst(const LockUp& lock, ULONGLONG started, DWORD pid) {
+  return lock.started < started || (lock.started == started && lock.pid < pid);
 }
 
 }  // namespace mv::app

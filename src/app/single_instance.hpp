@@ -1,39 +1,43 @@
 #pragma once
-// One lock at a time: a named kernel object, one per session and program folder, that exists for
-// as long as a run holding it is locked. The system removes it when that run ends, however it ends.
+// One lock per logon session. A lock that is up is known by the lock itself, never by a name that
+// any program could create first: a window of the lock screen's class, shown, covering the virtual
+// screen, in a process whose program file is a Murkveil program, from whatever folder or spelling
+// of a folder it runs.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-
-#include "ui/handles.hpp"
+#include <vector>
 
 namespace mv::app {
 
-class SingleLock {
- public:
-  SingleLock() = default;
-  SingleLock(const SingleLock&) = delete;
-  SingleLock& operator=(const SingleLock&) = delete;
-  ~SingleLock() { Release(); }
+// The path as the file system resolves it: links, junctions, substituted drives, short names and
+// case as they are on the disk. The full path as given when the file cannot be opened.
+std::string FinalPath(std::string_view path);
 
-  // Takes the lock of the folder; false only when another run, or another SingleLock, holds it.
-  // True again when this one holds it already. When the object cannot be made at all the lock goes
-  // on anyway: a second lock is better than none.
-  bool Take(std::string_view folder);
-  void Release();
-  bool Held() const { return static_cast<bool>(object_); }
+// Whether two paths lead to one file or folder.
+bool SameFile(std::string_view a, std::string_view b);
 
- private:
-  ui::KernelHandle object_;
+// This program's own file under any name, or a file whose version resource names the product.
+bool IsMurkveilProgram(std::string_view programFile);
+
+// The program file of a running process; empty when it cannot be asked.
+std::string ProgramFileOf(DWORD pid);
+
+struct LockUp {
+  HWND window = nullptr;
+  DWORD pid = 0;
+  ULONGLONG started = 0;  // the process's creation time, in 100 ns units
 };
 
-// Whether a run is locked in this folder now: a second run then opens no settings dialog, which
-// would hold the password and could save another.
-bool LockIsUp(std::string_view folder);
+// The locks of Murkveil up now in other processes of this session.
+std::vector<LockUp> OtherLocksUp();
 
-// The object's name: the same for every spelling of one folder (case, short names, a relative
-// path, a trailing backslash), in the session's own namespace.
-std::string LockObjectName(std::string_view folder);
+// When two locks are up at once, the one whose process started first stays and the other gives
+// way; processes started in the same instant are taken in the order of their ids.
+bool ComesFirst(const LockUp& lock, ULONGLONG started, DWORD pid);
+
+// This process's creation time, as LockUp::started holds it.
+ULONGLONG ProcessStarted(HANDLE process);
 
 }  // namespace mv::app

@@ -19,6 +19,15 @@ SaveResult SaveStoredPassword(std::string_view password);
 // opened or read or no scramble key is in force: a failure never passes for the empty password.
 std::optional<std::string> LoadStoredPassword();
 
+// Whether a lock may come up with the stored password: a lock whose password no one can type
+// could never end. A missing file is the empty password (the lock creates the file).
+enum class StoredPasswordCheck {
+  Usable,
+  Unreadable,  // the file cannot be opened or read (a folder of that name, no access)
+  Untypeable,  // it reads back with characters no keyboard types: not the key that wrote it
+};
+StoredPasswordCheck CheckStoredPassword();
+
 // Creates the file, empty, when it is missing; never changes an existing one.
 void EnsurePasswordFileExists();
 

@@ -55,6 +55,16 @@ std::optional<std::string> LoadStoredPassword() {
   return text;
 }
 
+StoredPasswordCheck CheckStoredPassword() {
+  if (SizeOf(ProgramFile(kPasswordFileName)) == FileSize::Missing)
+    return StoredPasswordCheck::Usable;
+  std::optional<std::string> stored = LoadStoredPassword();
+  if (!stored) return StoredPasswordCheck::Unreadable;
+  const bool untypeable = HasUntypeableCharacters(*stored);
+  base::Wipe(*stored);
+  return untypeable ? StoredPasswordCheck::Untypeable : StoredPasswordCheck::Usable;
+}
+
 void EnsurePasswordFileExists() {
   // Opened and closed at once: an empty file when there is none, an existing one unchanged.
   const ui::FileHandle file(CreateFile(base::Wide(ProgramFile(kPasswordFileName)).c_str(),

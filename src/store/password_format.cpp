@@ -71,4 +71,14 @@ StoredPassword PasswordFromLine(std::string line) {
   return {std::move(line), false};
 }
 
+bool HasUntypeableCharacters(std::string_view password) {
+  if (!base::IsUtf8(password)) return true;
+  for (std::size_t i = 0; i < password.size();) {
+    const auto decoded = base::utf8_detail::DecodeAt(password, i);
+    if (decoded.point < 0x20 || (decoded.point >= 0x7F && decoded.point < 0xA0)) return true;
+    i += decoded.length;
+  }
+  return false;
+}
+
 }  // namespace mv::store

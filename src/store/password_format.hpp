@@ -27,4 +27,9 @@ struct StoredPassword {
 };
 StoredPassword PasswordFromLine(std::string line);
 
+// Whether a password read back holds what no keyboard types into the unlock dialog: a control
+// character (C0, DEL, C1: a tab or a line end included), half of a surrogate pair, or bytes that
+// are not UTF-8. A password file read under a key that did not write it reads back so.
+bool HasUntypeableCharacters(std::string_view password);
+
 }  // namespace mv::store

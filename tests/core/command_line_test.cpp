@@ -83,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/p 4294967296", Mode::Preview}, Case{"/p 99999999999999999999", Mode::Preview},
         Case{"/p -1", Mode::Preview}, Case{"/p 12x", Mode::Preview}, Case{"/p:", Mode::Preview},
         Case{"/p /s", Mode::Preview}, Case{"/p 123 456", Mode::Invalid},
-        // The guardian's own: exactly four decimal numbers.
-        Case{"/guard 120 484 7 492", Mode::Guard, kNone, kExe, {120, 484, 7, 492}},
-        Case{"-GUARD 0 0 4294967295 0", Mode::Guard, kNone, kExe, {0, 0, 4294967295u, 0}},
-        Case{"/relock 96 484 0 500", Mode::Relock, kNone, kExe, {96, 484, 0, 500}},
-        Case{"/guard", Mode::Invalid}, Case{"/guard 1 2 3", Mode::Invalid},
-        Case{"/guard 1 2 3 4 5", Mode::Invalid}, Case{"/guard 1 x 3 4", Mode::Invalid},
-        Case{"/guard:1 2 3 4", Mode::Invalid}, Case{"/relock 1 2 3 4294967296", Mode::Invalid},
+        // The guardian's own: exactly three decimal numbers.
+        Case{"/guard 120 484 7", Mode::Guard, kNone, kExe, {120, 484, 7}},
+        Case{"-GUARD 0 0 4294967295", Mode::Guard, kNone, kExe, {0, 0, 4294967295u}},
+        Case{"/relock 96 484 0", Mode::Relock, kNone, kExe, {96, 484, 0}},
+        Case{"/guard", Mode::Invalid}, Case{"/guard 1 2", Mode::Invalid},
+        Case{"/guard 1 2 3 4", Mode::Invalid}, Case{"/guard 1 x 3", Mode::Invalid},
+        Case{"/guard:1 2 3", Mode::Invalid}, Case{"/relock 1 2 4294967296", Mode::Invalid},
         // Anything else, a program's path among it (the text never holds the program's name).
         Case{"junk", Mode::Invalid}, Case{"/x", Mode::Invalid}, Case{"/a", Mode::Invalid},
         Case{"/?", Mode::Invalid}, Case{"/s /c", Mode::Invalid},

@@ -172,5 +172,19 @@ TEST(PasswordFile, PrintablePasswordsScrambleInto64To252AndReadBack) {
   EXPECT_EQ(highest, 252);
 }
 
+// What a password read back under a key that did not write it looks like, against what a
+// keyboard types in any alphabet.
+TEST(PasswordFile, ControlCharactersAndBrokenTextAreNotTypeable) {
+  for (const char* typed : {"", "owner's", "M\xC3\xBCller", "\xE6\x9D\x8E \xF0\x9F\x94\x91",
+                            "\xEF\xBF\xBD", "~ \xC2\xA0"}) {
+    EXPECT_FALSE(HasUntypeableCharacters(typed)) << typed;
+  }
+  for (const char* garbled : {"a\x01", "\x7F", "tab\there", "line\r", "\xC2\x85", "\xC2\x9F",
+                              "\xFF\xFE", "\xED\xA0\x80"}) {
+    EXPECT_TRUE(HasUntypeableCharacters(garbled)) << ::testing::PrintToString(garbled);
+  }
+  EXPECT_TRUE(HasUntypeableCharacters(std::string("nul\0", 4)));
+}
+
 }  // namespace
 }  // namespace mv::store

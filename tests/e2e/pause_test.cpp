@@ -2,6 +2,7 @@
 // owner told of the failures after the right password.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -102,12 +103,12 @@ TEST_F(PauseTest, FifthWrongPasswordWaitsAndTheOwnerIsToldOfTheFive) {
       << report_;
 }
 
-// A lock killed during a pause: the one its guardian brings back goes on with the count and with
+// A lock killed during a pause: the one a guardian brings back goes on with the count and with
 // what is left of the pause, and the owner is told of the failures of both.
 TEST_F(PauseTest, KilledLockComesBackWithTheCountAndThePause) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
-  ASSERT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 2; }, 10s))
-      << "no guardian beside the lock";
+  ASSERT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 3; }, 10s))
+      << "no guardians beside the lock";
   HWND login = OpenDialog();
   ASSERT_NE(login, nullptr);
   for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, "wrong"));
@@ -123,6 +124,45 @@ TEST_F(PauseTest, KilledLockComesBackWithTheCountAndThePause) {
   ASSERT_TRUE(WaitUntil([&] { return !ShowsCountdown(login); }, 10s));
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, kPassword));
   EXPECT_NE(report_.find("6 attempts to unlock failed"), std::string::npos) << report_;
+}
+
+// Guardians started again in place of killed ones hold the same memory: the lock that one of them
+// brings back goes on with the count (a lost one would be told as lost, not as five).
+TEST_F(PauseTest, LockBroughtBackByAGuardianStartedAgainGoesOnWithTheCount) {
+  ASSERT_NO_FATAL_FAILURE(StartLocked(kQuietLock, PasswordFileFor(kPassword)));
+  const auto guarded = [&] {
+    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 3; }, kStartTimeout);
+  };
+  ASSERT_TRUE(guarded()) << "no guardians beside the lock";
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_NO_FATAL_FAILURE(FailUntilLogged(login, 4, 10s));
+  // Both first guardians, one after the other: the lock starts a new one in place of each.
+  std::vector<DWORD> first;
+  for (DWORD pid : ProcessesIn(folder_.Folder())) {
+    if (pid != program_->Pid()) first.push_back(pid);
+  }
+  ASSERT_EQ(first.size(), 2u);
+  for (DWORD pid : first) {
+    ChildProcess guardian;
+    ASSERT_TRUE(guardian.Attach(pid));
+    guardian.Kill();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<DWORD> now = ProcessesIn(folder_.Folder());
+          return now.size() == 3 && std::find(now.begin(), now.end(), pid) == now.end();
+        },
+        kStartTimeout))
+        << "no guardian in place of " << pid;
+  }
+  program_->Kill();
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back after the kill";
+  login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ASSERT_NO_FATAL_FAILURE(FailUntilLogged(login, 5));
+  ASSERT_TRUE(WaitUntil([&] { return !ShowsCountdown(login); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocks(login, kPassword));
+  EXPECT_NE(report_.find("5 attempts to unlock failed"), std::string::npos) << report_;
 }
 
 struct QuietCase {

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "driver.hpp"
@@ -614,18 +616,19 @@ void KillProcess(DWORD pid) {
   if (process.Attach(pid)) process.Kill();
 }
 
-// The other process of the program beside the lock's: its guardian.
-DWORD GuardianOf(const TempFolder& folder, DWORD lock) {
+// The other processes of the program beside the lock's: its two guardians.
+std::vector<DWORD> GuardiansOf(const TempFolder& folder, DWORD lock) {
+  std::vector<DWORD> guardians;
   for (DWORD pid : ProcessesIn(folder)) {
-    if (pid != lock) return pid;
+    if (pid != lock) guardians.push_back(pid);
   }
-  return 0;
+  return guardians;
 }
 
 class KillTest : public TamperTest {
  protected:
   bool Guarded() {
-    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 2; }, 5s);
+    return WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 3; }, kStartTimeout);
   }
   // Ends the lock's process as a task manager would, and waits for the lock to come back.
   void KillTheLock(const std::string& how) {
@@ -711,19 +714,118 @@ TEST_F(KillTest, EachProcessKilledInTurnAndTheLockStaysUp) {
     ASSERT_TRUE(Guarded());
     ASSERT_NO_FATAL_FAILURE(KillTheLock("kill"));
     ASSERT_TRUE(Guarded()) << "the lock that came back has no guardian";
-    const DWORD guardian = GuardianOf(folder_.Folder(), Owner().Pid());
+    const DWORD guardian = GuardiansOf(folder_.Folder(), Owner().Pid()).front();
     KillProcess(guardian);
     EXPECT_TRUE(WaitUntil(
         [&] {
-          const DWORD next = GuardianOf(folder_.Folder(), Owner().Pid());
-          return next != 0 && next != guardian;
+          const std::vector<DWORD> next = GuardiansOf(folder_.Folder(), Owner().Pid());
+          return next.size() == 2 && std::find(next.begin(), next.end(), guardian) == next.end();
         },
         kStartTimeout))
-        << "no new guardian after the guardian was killed";
+        << "no new guardian after a guardian was killed";
     ExpectCovered("the guardian was killed");
   }
   ASSERT_NO_FATAL_FAILURE(UserUnlocks());
 }
+
+// However often the lock is killed, each time as soon as its window is there, it comes back: a
+// kill is no failed start.
+TEST_F(KillTest, EachLockBroughtBackAndKilledAtOnceComesBackAgain) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Owner().Kill();
+    ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+  }
+  ExpectCovered("the last kill");
+  EXPECT_FALSE(IsWindowEnabled(Tray())) << "the taskbar was given back";
+  ASSERT_TRUE(Guarded());
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+bool RunsUnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// While Windows' own lock cannot be had (under Wine it never can), a lock that says it cannot
+// start is started again and again after a growing pause, the machine kept locked meanwhile, until
+// what it lacked is back.
+TEST_F(KillTest, ALockThatCannotStartIsStartedAgainUntilItCan) {
+  if (!RunsUnderWine()) GTEST_SKIP() << "Windows' own lock would take over the machine";
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  const std::optional<std::string> key = folder_.KeyFile();
+  ASSERT_TRUE(key.has_value());
+  ASSERT_TRUE(DeleteFileA(folder_.Folder().File("vantor.key").c_str()));
+  Owner().Kill();
+  EXPECT_FALSE(HappensWithin([] { return IsWindowEnabled(Tray()) != FALSE; }, 5s))
+      << "the taskbar was given back";
+  EXPECT_EQ(LockScreenProcess(folder_.Folder()), 0u) << "a lock came up without its key";
+  folder_.WriteKeyFile(*key);
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back once the key was back";
+  ExpectCovered("the key came back");
+  ASSERT_TRUE(Guarded());
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+// The lock and the guardian that brings it back, killed a few milliseconds apart in either
+// order: the other guardian brings both back, and ends a start that a killed starter left half
+// done (under Wine such a process can wait for ever before it runs).
+struct KillPairCase {
+  const char* name;
+  bool lockFirst;
+  DWORD apart;  // milliseconds between the two kills
+  friend void PrintTo(const KillPairCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KillPairTest : public KillTest, public ::testing::WithParamInterface<KillPairCase> {
+ protected:
+  // The guardian whose process started first: the one that brings the lock back.
+  DWORD LocksStarter() const {
+    DWORD first = 0;
+    ULONGLONG earliest = ~0ull;
+    for (DWORD pid : GuardiansOf(folder_.Folder(), program_->Pid())) {
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      FILETIME created{}, exited{}, kernel{}, user{};
+      if (process && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        const ULONGLONG at = (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+        if (at < earliest) earliest = at, first = pid;
+      }
+      if (process) CloseHandle(process);
+    }
+    return first;
+  }
+};
+
+TEST_P(KillPairTest, TheProcessLeftBringsTheLockBack) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  ChildProcess lock, guardian;
+  ASSERT_TRUE(lock.Attach(program_->Pid()));
+  ASSERT_TRUE(guardian.Attach(LocksStarter()));
+  ChildProcess& first = GetParam().lockFirst ? lock : guardian;
+  ChildProcess& second = GetParam().lockFirst ? guardian : lock;
+  first.Kill();
+  if (GetParam().apart) Sleep(GetParam().apart);
+  second.Kill();
+  ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+  ExpectCovered("the kills");
+  EXPECT_FALSE(IsWindowEnabled(Tray())) << "the taskbar was given back";
+  EXPECT_TRUE(Guarded()) << ProcessesIn(folder_.Folder()).size() << " processes of the program";
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, KillPairTest,
+                         ::testing::Values(KillPairCase{"LockThenGuardianAtOnce", true, 0},
+                                           KillPairCase{"LockThenGuardian5ms", true, 5},
+                                           KillPairCase{"LockThenGuardian10ms", true, 10},
+                                           KillPairCase{"LockThenGuardian20ms", true, 20},
+                                           KillPairCase{"GuardianThenLockAtOnce", false, 0},
+                                           KillPairCase{"GuardianThenLock5ms", false, 5},
+                                           KillPairCase{"GuardianThenLock10ms", false, 10},
+                                           KillPairCase{"GuardianThenLock20ms", false, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
   const std::vector<std::string> dialogFirst{"Setup=1"};

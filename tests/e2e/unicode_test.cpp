@@ -153,10 +153,10 @@ TEST_F(UnicodeFolders, EveryStepFromTheFirstStartOnWorks) {
   EXPECT_TRUE(IsKeyLine(*folder_.KeyFile())) << ::testing::PrintToString(*folder_.KeyFile());
   ASSERT_NO_FATAL_FAILURE(SetPasswordAndLock(password));
 
-  // The guardian, started from the folder, brings a killed lock back in both folders: the lock
+  // The guardians, started from the folder, bring a killed lock back in both folders: the lock
   // that comes back reads the key and the password, and logs into the current directory.
-  ASSERT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 2; }, 5s))
-      << "no guardian beside the lock";
+  ASSERT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).size() == 3; }, kStartTimeout))
+      << "no guardians beside the lock";
   program_->Kill();
   ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back after a kill";
   HWND login = OpenDialog();

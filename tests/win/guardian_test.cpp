@@ -1,13 +1,12 @@
-// The guardian's watch, with events standing in for the lock's processes, and the system state
-// that it keeps across a lock brought back.
+// The guardians' rules (which slot is started again, by whom, and when the lock is given up), the
+// objects a started member accepts as handed over, and the system state kept across a lock
+// brought back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <functional>
-#include <thread>
-#include <vector>
+#include <optional>
+#include <string>
 
+#include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
@@ -15,118 +14,115 @@
 namespace mv::testing {
 namespace {
 
-HANDLE NewEvent(bool set = false) { return CreateEventA(nullptr, TRUE, set, nullptr); }
+using app::SlotView;
 
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 250; ++i) {
-    if (condition()) return true;
-    Sleep(20);
-  }
-  return condition();
-}
-
-std::atomic<int> g_lockWorkStations{0};
-BOOL WINAPI CountLockWorkStation() {
-  ++g_lockWorkStations;
-  return TRUE;
-}
-const app::GuardianApi kCounter{CountLockWorkStation};
-
-// What the guardian gives back when it gives up, recorded instead of done.
-std::vector<UINT> g_spi;
-std::vector<BOOL> g_enables;
-BOOL WINAPI RecordSpi(UINT action, UINT, PVOID value, UINT) {
-  g_spi.push_back(action);
-  if (action == SPI_GETSTICKYKEYS) static_cast<STICKYKEYS*>(value)->dwFlags = 0;
-  return TRUE;
-}
-HWND WINAPI SomeTaskbar(LPCWSTR, LPCWSTR) { return reinterpret_cast<HWND>(0x1234); }
-BOOL WINAPI RecordEnable(HWND, BOOL enable) {
-  g_enables.push_back(enable);
-  return TRUE;
-}
-const winapi::SystemLockApi kRecorder{RecordSpi, SomeTaskbar, RecordEnable};
-
-class GuardianTest : public WinTest {
- protected:
-  void SetUp() override {
-    g_lockWorkStations = 0;
-    g_spi.clear();
-    g_enables.clear();
-    ended_ = NewEvent();
-  }
-  void TearDown() override { CloseHandle(ended_); }
-
-  HANDLE ended_ = nullptr;
-
- private:
-  app::ScopedGuardianApi counter_{&kCounter};
-  winapi::ScopedSystemLockApi recorder_{&kRecorder};
-};
-
-TEST_F(GuardianTest, RightPasswordEndsTheWatchAndBringsNothingBack) {
-  int relaunches = 0;
-  HANDLE lock = NewEvent();
-  SetEvent(ended_);
-  SetEvent(lock);  // the lock ends right after it has set the event
-  EXPECT_EQ(app::Guard(lock, ended_, [&] { return ++relaunches, NewEvent(); }, {}), 0);
-  EXPECT_EQ(relaunches, 0);
-  EXPECT_EQ(g_lockWorkStations, 0);
-}
-
-TEST_F(GuardianTest, EveryLockThatEndsWithoutThePasswordIsBroughtBack) {
-  std::vector<HANDLE> locks{NewEvent()};
-  std::atomic<int> relaunches{0};
-  std::vector<HANDLE> started;
-  for (int i = 0; i < 3; ++i) started.push_back(NewEvent());
-  int result = -1;
-  std::thread guardian([&] {
-    result = app::Guard(locks[0], ended_,
-                        [&] { return started[static_cast<std::size_t>(relaunches++)]; }, {});
-  });
-  // Each lock lives long enough to count as come back, then is killed.
-  SetEvent(locks[0]);
-  ASSERT_TRUE(WaitFor([&] { return relaunches == 1; }));
-  Sleep(1100);
-  SetEvent(started[0]);
-  ASSERT_TRUE(WaitFor([&] { return relaunches == 2; }));
-  SetEvent(ended_);  // the right password in the second lock brought back
-  SetEvent(started[1]);
-  guardian.join();
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(relaunches, 2);
-  EXPECT_EQ(g_lockWorkStations, 0);
-  CloseHandle(started[2]);
-}
-
-struct GiveUpCase {
+struct SlotCase {
   const char* name;
-  bool startFails;  // else every lock brought back ends at once
+  SlotView slot;
+  bool needsStart;
 };
 
-class GuardianGivesUp : public GuardianTest, public ::testing::WithParamInterface<GiveUpCase> {};
+class SlotRule : public ::testing::TestWithParam<SlotCase> {};
 
-TEST_P(GuardianGivesUp, ToWindowsOwnLockAndGivesTheMachineBack) {
-  HANDLE lock = NewEvent(true);  // killed
-  int relaunches = 0;
-  const auto relaunch = [&]() -> HANDLE {
-    ++relaunches;
-    return GetParam().startFails ? nullptr : NewEvent(true);
-  };
-  const winapi::SystemState state{true, false, false};  // Sticky Keys' hotkey was on
-  EXPECT_NE(app::Guard(lock, ended_, relaunch, state), 0);
-  EXPECT_EQ(relaunches, 2);
-  EXPECT_EQ(g_lockWorkStations, 1);
-  // The flag cleared, the hotkey given back, the taskbar enabled.
-  EXPECT_NE(std::find(g_spi.begin(), g_spi.end(), SPI_SETSCREENSAVERRUNNING), g_spi.end());
-  EXPECT_NE(std::find(g_spi.begin(), g_spi.end(), SPI_SETSTICKYKEYS), g_spi.end());
-  EXPECT_EQ(g_enables, std::vector<BOOL>{TRUE});
+TEST_P(SlotRule, StartsAgainOnlyWhatIsGoneOrLeftHalfStarted) {
+  EXPECT_EQ(app::NeedsStart(GetParam().slot), GetParam().needsStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuardianGivesUp,
-                         ::testing::Values(GiveUpCase{"StartFailsTwice", true},
-                                           GiveUpCase{"LockDiesAtOnceTwice", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Slots, SlotRule,
+    ::testing::Values(
+        SlotCase{"Empty", {.empty = true}, true},
+        SlotCase{"Running", {.empty = false, .alive = true, .ready = true}, false},
+        SlotCase{"Ended", {.empty = false, .alive = false, .ready = true}, true},
+        SlotCase{"StartingWhileItsStarterRuns",
+                 {.empty = false, .alive = true, .ready = false, .starterAlive = true},
+                 false},
+        // Under Wine such a process may wait for ever before it runs any code of its own.
+        SlotCase{"StartingButItsStarterIsGone",
+                 {.empty = false, .alive = true, .ready = false, .starterAlive = false},
+                 true},
+        SlotCase{"RunningAfterItsStarterWent",
+                 {.empty = false, .alive = true, .ready = true, .starterAlive = false},
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StarterRule, EachSlotHasOneStarterAndAnotherWhenThatOneIsGone) {
+  using Running = std::array<bool, app::kMembers>;
+  // The guardians start the lock, the first one first; the lock starts the guardians.
+  EXPECT_EQ(app::StarterOf(0, Running{false, true, true}), 1);
+  EXPECT_EQ(app::StarterOf(0, Running{false, false, true}), 2);
+  EXPECT_EQ(app::StarterOf(1, Running{true, false, true}), 0);
+  EXPECT_EQ(app::StarterOf(2, Running{true, true, false}), 0);
+  // The lock and one guardian gone: the one left starts both.
+  EXPECT_EQ(app::StarterOf(1, Running{false, false, true}), 2);
+  EXPECT_EQ(app::StarterOf(2, Running{false, true, false}), 1);
+  EXPECT_EQ(app::StarterOf(0, Running{false, false, false}), -1);
+}
+
+TEST(LockStartsRule, OnlyTheProgramsOwnCodesAndStartsNotMadeCount) {
+  const std::optional<DWORD> notStarted;
+  EXPECT_EQ(app::FailedStartsAfter(0, DWORD{app::kCannotStart}), 1);
+  EXPECT_EQ(app::FailedStartsAfter(1, DWORD{app::kWindowFailure}), 2);
+  EXPECT_EQ(app::FailedStartsAfter(1, notStarted), 2);
+  // Killed, however its killer ended it: the count starts again.
+  for (DWORD killed : {DWORD{0}, DWORD{1}, DWORD{0xDEAD}, DWORD{0xC0000005}}) {
+    EXPECT_EQ(app::FailedStartsAfter(5, killed), 0) << killed;
+  }
+}
+
+TEST(LockStartsRule, ThePauseGrowsWithEachFailedStartUpToAMinute) {
+  EXPECT_EQ(app::PauseAfter(app::kFailedStartsToGiveUp), 1000u);
+  DWORD previous = 0;
+  for (int failed = app::kFailedStartsToGiveUp; failed < 40; ++failed) {
+    EXPECT_GE(app::PauseAfter(failed), previous) << failed;
+    previous = app::PauseAfter(failed);
+  }
+  EXPECT_GT(app::PauseAfter(app::kFailedStartsToGiveUp + 3),
+            app::PauseAfter(app::kFailedStartsToGiveUp));
+  EXPECT_EQ(previous, 60000u);
+}
+
+// ---- handed over
+
+std::uint32_t Number(HANDLE handle) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+TEST(HandedOverTest, OnlyAnInheritedObjectOfTheTypeAsked) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE section =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0, 4096, nullptr);
+  HANDLE privateSection =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+  HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(section && privateSection && event);
+
+  EXPECT_EQ(app::HandedOver(Number(section), L"Section"), section);
+  EXPECT_EQ(app::HandedOver(Number(event), L"Event"), event);
+  EXPECT_EQ(app::HandedOver(Number(event), L"Section"), nullptr) << "another type";
+  EXPECT_EQ(app::HandedOver(Number(privateSection), L"Section"), nullptr) << "not inherited";
+  // The pseudo-handles of this process and its thread, no handle, and one with tag bits set.
+  for (std::uint32_t pseudo : {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFCu, 0u, Number(section) + 1}) {
+    EXPECT_EQ(app::HandedOver(pseudo, L"Process"), nullptr) << pseudo;
+    EXPECT_EQ(app::HandedOver(pseudo, L"Section"), nullptr) << pseudo;
+  }
+  CloseHandle(section);
+  CloseHandle(privateSection);
+  CloseHandle(event);
+  EXPECT_EQ(app::HandedOver(Number(section), L"Section"), nullptr) << "closed";
+}
+
+// A section of the right type, inherited, that no member of a group made: no member.
+TEST(HandedOverTest, ASectionThatIsNoRollIsRefused) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE section =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0, 65536, nullptr);
+  ASSERT_NE(section, nullptr);
+  app::Group group;
+  EXPECT_EQ(group.Join(GetCurrentProcessId(), Number(section), {}), -1);
+  EXPECT_EQ(group.Slot(), -1);
+  EXPECT_EQ(group.Ended(), app::GroupEnd::None);
+}
 
 TEST(SystemStateTest, PacksIntoOneNumberAndBack) {
   for (std::uint32_t packed = 0; packed < 8; ++packed) {

@@ -775,8 +775,7 @@ TEST_F(PauseTest, LockBroughtBackGoesOnWithTheCountAndThePause) {
   Pump();
   tick_ += 1000;
 
-  app::BringBack(
-      {0, 0, 0, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handedOver))});
+  app::BringBack(winapi::SystemState::Unpack(0), handedOver);
   app::Main().SetStartMode(settings::SettingsDialog::StartMode::Lock);
   app::Main().Open();
   Pump();
@@ -794,9 +793,8 @@ TEST_F(PauseTest, LockBroughtBackGoesOnWithTheCountAndThePause) {
 // A record that cannot be read, or none handed over, is the longest pause, never none.
 TEST_F(PauseTest, LockBroughtBackWithoutItsRecordWaitsTheLongestPause) {
   const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // a handle, but no memory
-  for (const std::uint32_t handed :
-       {0u, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(event))}) {
-    app::BringBack({0, 0, 0, handed});
+  for (const HANDLE handed : {HANDLE{nullptr}, event}) {
+    app::BringBack(winapi::SystemState::Unpack(0), handed);
     app::Main().SetStartMode(settings::SettingsDialog::StartMode::Lock);
     app::Main().Open();
     Pump();

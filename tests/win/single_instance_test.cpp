@@ -1,4 +1,5 @@
-// One lock at a time per program folder, whatever spelling of the folder a run was started from.
+// What a lock that is up is known by: the program file its process runs, and every spelling of a
+// folder leading to one final path.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,12 +7,14 @@
 #include <string>
 
 #include "app/single_instance.hpp"
+#include "folder_link.hpp"
+#include "store/paths.hpp"
 #include "win_fixture.hpp"
 
 namespace mv::testing {
 namespace {
 
-class SingleLockTest : public WinTest {
+class SameFileTest : public WinTest {
  protected:
   // A sub-folder whose long name has a different short one.
   std::string LongFolder() const {
@@ -21,18 +24,7 @@ class SingleLockTest : public WinTest {
   }
 };
 
-TEST_F(SingleLockTest, SecondTakeOfOneFolderIsRefusedUntilTheFirstIsReleased) {
-  app::SingleLock first, second;
-  ASSERT_TRUE(first.Take(folder_));
-  EXPECT_TRUE(first.Held());
-  EXPECT_TRUE(first.Take(folder_)) << "the holder was refused";
-  EXPECT_FALSE(second.Take(folder_));
-  EXPECT_FALSE(second.Held());
-  first.Release();
-  EXPECT_TRUE(second.Take(folder_));
-}
-
-TEST_F(SingleLockTest, EverySpellingOfTheFolderIsTheSameLock) {
+TEST_F(SameFileTest, EverySpellingOfAFolderLeadsToOneFinalPath) {
   const std::string folder = LongFolder();
   char shortName[MAX_PATH];
   const DWORD n = GetShortPathNameA(folder.c_str(), shortName, sizeof shortName);
@@ -40,31 +32,71 @@ TEST_F(SingleLockTest, EverySpellingOfTheFolderIsTheSameLock) {
   ASSERT_NE(std::string(shortName, n), folder) << "no short name to try";
   std::string upper = folder;
   CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
-  char current[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, current);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
-  const std::string relative = ".\\A folder with a long name\\";
-  const std::string asItIs = app::LockObjectName(folder);
-  const std::string fromRelative = app::LockObjectName(relative);
-  SetCurrentDirectoryA(current);
-
-  EXPECT_EQ(app::LockObjectName(std::string(shortName, n)), asItIs);
-  EXPECT_EQ(app::LockObjectName(upper), asItIs);
-  EXPECT_EQ(app::LockObjectName(folder + "\\"), asItIs);
-  EXPECT_EQ(fromRelative, asItIs);
-  EXPECT_NE(app::LockObjectName(folder_), asItIs);
-  EXPECT_EQ(asItIs.rfind("Local\\", 0), 0u) << asItIs;
-  EXPECT_EQ(asItIs.find('\\', 6), std::string::npos) << asItIs;
-
-  app::SingleLock first, second;
-  ASSERT_TRUE(first.Take(upper));
-  EXPECT_FALSE(second.Take(std::string(shortName, n)));
+  bool relativeSame = false;
+  {
+    ScopedCurrentDirectory in(folder_);
+    relativeSame = app::SameFile(".\\A folder with a long name\\", folder);
+  }
+  EXPECT_TRUE(app::SameFile(std::string(shortName, n), folder));
+  EXPECT_TRUE(app::SameFile(upper, folder));
+  EXPECT_TRUE(app::SameFile(folder + "\\", folder));
+  EXPECT_TRUE(relativeSame);
+  EXPECT_FALSE(app::SameFile(folder_, folder));
+  EXPECT_EQ(app::FinalPath(upper), app::FinalPath(folder));
 }
 
-TEST_F(SingleLockTest, AnotherFolderHasALockOfItsOwn) {
-  app::SingleLock first, second;
-  ASSERT_TRUE(first.Take(folder_));
-  EXPECT_TRUE(second.Take(LongFolder()));
+TEST_F(SameFileTest, ASymbolicLinkLeadsToWhereItPoints) {
+  const std::string folder = LongFolder();
+  const std::string link = folder_ + "\\link";
+  if (!folders::MakeFolderLink(link, folder)) GTEST_SKIP() << "no symbolic link can be made here";
+  EXPECT_TRUE(app::SameFile(link, folder));
+  EXPECT_TRUE(app::SameFile(link + "\\..\\link", folder));
+  EXPECT_EQ(app::FinalPath(link), app::FinalPath(folder));
+  EXPECT_FALSE(app::SameFile(link, folder_));
+}
+
+TEST_F(SameFileTest, MurkveilProgramsAreKnownByTheirFileNotTheirName) {
+  // The real program beside this test program, under its own name and under another.
+  const std::string here = store::ProgramPath().substr(0, store::ProgramPath().find_last_of('\\'));
+  const std::string program = here + "\\murkveil.exe";
+  const std::string renamed = folder_ + "\\screen saver.scr";
+  ASSERT_TRUE(CopyFileA(program.c_str(), renamed.c_str(), FALSE));
+  EXPECT_TRUE(app::IsMurkveilProgram(program));
+  EXPECT_TRUE(app::IsMurkveilProgram(renamed));
+  EXPECT_TRUE(app::IsMurkveilProgram(store::ProgramPath())) << "this process's own file";
+  // Another program, and a file that is no program at all.
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  EXPECT_FALSE(app::IsMurkveilProgram(std::string(system) + "\\notepad.exe"));
+  WriteFile("murkveil.exe", "MZ not really");
+  EXPECT_FALSE(app::IsMurkveilProgram(Path("murkveil.exe")));
+  EXPECT_FALSE(app::IsMurkveilProgram(""));
+}
+
+TEST_F(SameFileTest, NoLockIsUpWhileOnlyThisProcessHasALockWindow) {
+  // A window of the lock screen's class over the whole screen, but of this process: a run never
+  // counts itself.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"MurkveilLockScreen";
+  RegisterClassW(&wc);
+  HWND window =
+      CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE,
+                      GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                      nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  for (const app::LockUp& lock : app::OtherLocksUp()) EXPECT_NE(lock.window, window);
+  DestroyWindow(window);
+}
+
+TEST(LockOrderTest, TheLockWhoseProcessStartedFirstStays) {
+  const app::LockUp lock{nullptr, 200, 1000};
+  EXPECT_TRUE(app::ComesFirst(lock, 1001, 100));
+  EXPECT_FALSE(app::ComesFirst(lock, 999, 300));
+  EXPECT_TRUE(app::ComesFirst(lock, 1000, 300));
+  EXPECT_FALSE(app::ComesFirst(lock, 1000, 100));
 }
 
 }  // namespace
