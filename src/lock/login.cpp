@@ -244,7 +244,9 @@ void Login::KeepPlace() {
   keepingPlace_ = true;
   if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
   const LONG style = GetWindowLong(self, GWL_STYLE);
-  if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  if (style & WS_CHILD) {
+    SetWindowLong(self, GWL_STYLE, static_cast<LONG>((style & ~WS_CHILD) | WS_POPUP));
+  }
   const LONG exStyle = GetWindowLong(self, GWL_EXSTYLE);
   if (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) {
     SetWindowLong(self, GWL_EXSTYLE, exStyle & ~(WS_EX_LAYERED | WS_EX_TRANSPARENT));
