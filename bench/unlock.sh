@@ -4,6 +4,8 @@
 # the floor program (bench/floor.cpp) closing its one full-screen window on Return, in the same
 # run, the order alternating from round to round. Prints the medians and the median of the pairs'
 # ratios; it judges nothing. Usage: bench/unlock.sh [ROUNDS]   (default 11)
+# The lock blocks the system's keys (its keyboard hook sees the Return first); SYSLOCK=0 leaves
+# them, for the hook's share.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 rounds=${1:-11}
@@ -12,7 +14,7 @@ UNLOCK_WAIT="$BENCH_DIR/unlock_wait"
 if [ ! -x "$UNLOCK_WAIT" ] || [ "$BENCH_ROOT/bench/unlock_wait.c" -nt "$UNLOCK_WAIT" ]; then
   cc -O2 -Wall -o "$UNLOCK_WAIT" "$BENCH_ROOT/bench/unlock_wait.c" -lX11 -lXtst
 fi
-folder=$(bench_folder unlock SysLock=1)
+folder=$(bench_folder unlock SysLock=${SYSLOCK:-1})
 # The key and the password file for the password "pw" under that key, as the program writes them.
 key=' abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX~'
 printf '%s\r\n' "$key" >"$folder/vantor.key"

@@ -21,16 +21,32 @@ native_core() {
   ctest --test-dir "$BUILD_NATIVE" --output-on-failure -j "$(nproc)"
 }
 
-# The portable core's sources are the ones under src/ that the native build compiles.
+# The sources under src/ that a build's compile commands name.
+sources_of() {  # BUILD_DIR
+  grep -o '"file": "[^"]*"' "$1/compile_commands.json" | sed 's/^"file": "//; s/"$//' |
+    grep "^$ROOT/src/" | sort -u
+}
+
+# clang-tidy over every source of src/: the portable core as the native build compiles it, and
+# the rest for the Windows target, with clang told the target and the mingw-w64 C++ headers.
 clang_tidy() {
-  say "clang-tidy over the portable core"
-  [ -f "$BUILD_NATIVE/compile_commands.json" ] ||
-    cmake -S "$ROOT" -B "$BUILD_NATIVE" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-  if ! grep -o '"file": "[^"]*"' "$BUILD_NATIVE/compile_commands.json" |
-      sed 's/^"file": "//; s/"$//' | grep "^$ROOT/src/" | sort -u |
+  say "clang-tidy over every source of the program"
+  local build include args=()
+  for build in "$BUILD_NATIVE" "$BUILD_WIN"; do
+    [ -f "$build/compile_commands.json" ] ||
+      cmake -S "$ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  done
+  while read -r include; do
+    args+=("--extra-arg=-isystem$include")
+  done < <(i686-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+    sed -n '/^#include <...> search starts here:/,/^End of search list./p' | sed -n 's|^ \(.*/c++.*\)|\1|p')
+  if ! sources_of "$BUILD_NATIVE" |
       xargs -P "$tidy_jobs" -n 4 clang-tidy -p "$BUILD_NATIVE" --quiet \
-        2>"$BUILD_NATIVE/clang-tidy.log"; then
-    tail -n 20 "$BUILD_NATIVE/clang-tidy.log"
+        2>"$BUILD_NATIVE/clang-tidy.log" ||
+     ! comm -23 <(sources_of "$BUILD_WIN") <(sources_of "$BUILD_NATIVE") |
+      xargs -P "$tidy_jobs" -n 2 clang-tidy -p "$BUILD_WIN" --quiet \
+        --extra-arg=--target=i686-w64-mingw32 "${args[@]}" 2>>"$BUILD_NATIVE/clang-tidy.log"; then
+    grep -E -A3 '(error|warning): ' "$BUILD_NATIVE/clang-tidy.log" | head -n 40
     return 1
   fi
 }

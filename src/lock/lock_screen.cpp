@@ -248,7 +248,9 @@ void LockScreen::Reassert() {
     return;
   }
   const LONG style = GetWindowLong(self, GWL_STYLE);
-  if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  if (style & WS_CHILD) {
+    SetWindowLong(self, GWL_STYLE, static_cast<LONG>((style & ~WS_CHILD) | WS_POPUP));
+  }
   if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_SHOWNOACTIVATE);
   if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
   if (ui::HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);

@@ -124,8 +124,7 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
 
 void Login::cmdOK_Click() {
   // While the pause lasts nothing typed is read, compared or logged.
-  ShowPause();
-  if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return;
+  if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return ShowPause();
   std::optional<std::string> stored = store::LoadStoredPassword();
   std::string typed = txtPassword.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
@@ -143,12 +142,13 @@ void Login::Unlock() {
   FailureMemory& memory = flow_.Failures();
   const FailureRecord failed = memory.Read();
   memory.Write({});  // none in a row any more
-  flow_.ReleaseGuardian();
-  flow_.CloseSettings();
+  // The screen is given back first: the guardians take longer to end, and a kill before they
+  // have ended only brings the lock back.
   flow_.Screen().Close();
   Close();  // refused, which does not matter: the program ends below
-  // The screen is given back before anything more is said.
   Hide();
+  flow_.ReleaseGuardian();
+  flow_.CloseSettings();
   winapi::SetSystemKeys(true);
   winapi::EnableTaskbar(true);
   if (failed.failures > 0 && store::FailuresAfterUnlock(store::ReadSetting(store::kShowFailures)) ==
@@ -244,7 +244,9 @@ void Login::KeepPlace() {
   keepingPlace_ = true;
   if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
   const LONG style = GetWindowLong(self, GWL_STYLE);
-  if (style & WS_CHILD) SetWindowLong(self, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  if (style & WS_CHILD) {
+    SetWindowLong(self, GWL_STYLE, static_cast<LONG>((style & ~WS_CHILD) | WS_POPUP));
+  }
   const LONG exStyle = GetWindowLong(self, GWL_EXSTYLE);
   if (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) {
     SetWindowLong(self, GWL_EXSTYLE, exStyle & ~(WS_EX_LAYERED | WS_EX_TRANSPARENT));
