@@ -93,8 +93,7 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
     started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                             nullptr, &startup.StartupInfo, &info);
   }
-  if (!started)
-    base::LogFailure("guardian: CreateProcess " + store::ProgramPath() + " " + arguments);
+  if (!started) base::LogFailure("guardian: CreateProcess", arguments);
   DeleteProcThreadAttributeList(attributes);
   if (!started) return PROCESS_INFORMATION{};
   CloseHandle(info.hThread);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "base/handles_win.hpp"
@@ -11,27 +10,39 @@
 namespace mv::base {
 namespace {
 
-// The system's text for an error, without its trailing line break.
-std::string ErrorText(unsigned long error) {
+// Written digit by digit, at least `width` of them, at `at`; returns the end. printf's family
+// and std::to_string would each bring more code into the program than the whole of this call.
+wchar_t* PutNumber(wchar_t* at, unsigned long value, int width) {
+  wchar_t digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0 || n < width);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+// The system's text for an error, without its trailing line break, and its number.
+void AppendError(std::wstring& line, unsigned long error) {
   wchar_t buffer[512];
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            error, 0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
   while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ')) --n;
-  std::string text = n > 0 ? Narrow(std::wstring_view(buffer, n)) : std::string("unknown error");
-  return text + " (error " + std::to_string(error) + ")";
+  line.append(n > 0 ? buffer : L"unknown error", n > 0 ? n : 13);
+  wchar_t number[24] = L" (error ";
+  *PutNumber(number + 8, error, 1) = L')';
+  line += number;
 }
 
-// The file MURKVEIL_LOG names; empty when it names none.
-std::wstring LogFileName() {
-  wchar_t buffer[MAX_PATH * 2];
+// Every process of the program may append at once: each line goes in one write at the end of the
+// file MURKVEIL_LOG names, if any.
+void AppendToLogFile(const std::string& line) {
+  wchar_t file[MAX_PATH * 2];
   const DWORD n =
-      GetEnvironmentVariableW(L"MURKVEIL_LOG", buffer, static_cast<DWORD>(std::size(buffer)));
-  return n > 0 && n < std::size(buffer) ? std::wstring(buffer, n) : std::wstring();
-}
-
-// Every process of the program may append at once: each line goes in one write at the end.
-void AppendLine(const std::wstring& file, const std::string& line) {
-  const FileHandle log(CreateFileW(file.c_str(), FILE_APPEND_DATA,
+      GetEnvironmentVariableW(L"MURKVEIL_LOG", file, static_cast<DWORD>(std::size(file)));
+  if (n == 0 || n >= std::size(file)) return;
+  const FileHandle log(CreateFileW(file, FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!log) return;
@@ -41,22 +52,44 @@ void AppendLine(const std::wstring& file, const std::string& line) {
 
 }  // namespace
 
-void LogFailure(std::string_view what) { LogFailure(what, GetLastError()); }
+void LogFailure(std::string_view what, std::string_view about) {
+  LogFailureWith(GetLastError(), what, about);
+}
 
-void LogFailure(std::string_view what, unsigned long error) {
+void LogFailureWith(unsigned long error, std::string_view what, std::string_view about) {
   const DWORD saved = GetLastError();
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp,
-                "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC murkveil %lu: ", now.wYear, now.wMonth,
-                now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                GetCurrentProcessId());
-  std::string line = stamp + std::string(what);
-  if (error != 0) line += ": " + ErrorText(error);
-  line += "\r\n";
-  OutputDebugStringW(Wide(line).c_str());
-  if (const std::wstring file = LogFileName(); !file.empty()) AppendLine(file, line);
+  wchar_t stamp[64];
+  wchar_t* at = stamp;
+  const struct {
+    unsigned value;
+    int width;
+    wchar_t after;
+  } fields[] = {{now.wYear, 4, L'-'},        {now.wMonth, 2, L'-'},  {now.wDay, 2, L' '},
+                {now.wHour, 2, L':'},        {now.wMinute, 2, L':'}, {now.wSecond, 2, L'.'},
+                {now.wMilliseconds, 3, L' '}};
+  for (const auto& field : fields) {
+    at = PutNumber(at, field.value, field.width);
+    *at++ = field.after;
+  }
+  for (const wchar_t* name = L"UTC murkveil "; *name;) *at++ = *name++;
+  at = PutNumber(at, GetCurrentProcessId(), 1);
+  *at++ = L':';
+  *at++ = L' ';
+  std::wstring line(stamp, at);
+  line += Wide(what);
+  if (!about.empty()) {
+    line += L' ';
+    line += Wide(about);
+  }
+  if (error != 0) {
+    line += L": ";
+    AppendError(line, error);
+  }
+  line += L"\r\n";
+  OutputDebugStringW(line.c_str());
+  AppendToLogFile(Narrow(line));
   SetLastError(saved);
 }
 

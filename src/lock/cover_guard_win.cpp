@@ -1,7 +1,5 @@
 #include "lock/cover_guard.hpp"
 
-#include <string>
-
 #include "base/diagnostic.hpp"
 
 namespace mv::lock {
@@ -27,7 +25,11 @@ HWINEVENTHOOK Hook(DWORD event) {
   // windows are left out, since the lock itself raises these events as it takes the top back.
   const HWINEVENTHOOK hook = SetWinEventHook(event, event, nullptr, OnEvent, 0, 0,
                                              WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-  if (!hook) base::LogFailure("cover guard: SetWinEventHook(" + std::to_string(event) + ")");
+  if (!hook) {
+    base::LogFailure("cover guard: SetWinEventHook", event == EVENT_SYSTEM_FOREGROUND
+                                                         ? "EVENT_SYSTEM_FOREGROUND"
+                                                         : "EVENT_OBJECT_SHOW");
+  }
   return hook;
 }
 

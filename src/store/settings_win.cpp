@@ -23,7 +23,7 @@ void WriteSetting(std::string_view key, std::int32_t value) {
   const std::string file = ProgramFile(kSettingsFileName);
   if (!WritePrivateProfileString(base::Wide(kSettingsSection).c_str(), base::Wide(key).c_str(),
                                  std::to_wstring(value).c_str(), base::Wide(file).c_str())) {
-    base::LogFailure("settings: writing " + std::string(key) + " to " + file);
+    base::LogFailure("settings: writing to", file);
   }
 }
 

@@ -93,7 +93,7 @@ bool RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background
   wc.hIcon = icon;
   wc.lpszClassName = className;
   if (!RegisterClassEx(&wc)) {
-    base::LogFailure("window layer: RegisterClassEx(" + base::Narrow(className) + ")");
+    base::LogFailure("window layer: RegisterClassEx", base::Narrow(className));
     return false;
   }
   registered.insert(className);

@@ -78,19 +78,19 @@ bool AppendToLog(const char* name, const std::string& bytes) {
   // The system's error is taken before the path is made, which may set another.
   auto fail = [name](const char* what) {
     const DWORD error = GetLastError();
-    base::LogFailure(std::string("log: ") + what + " " + LogPath(name), error);
+    base::LogFailureWith(error, what, LogPath(name));
   };
   if (!file) {
-    fail("opening");
+    fail("log: opening");
     return false;
   }
   DWORD written = 0;
   const bool ok =
       WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
       written == bytes.size();
-  if (!ok) fail("appending to");
+  if (!ok) fail("log: appending to");
   const bool closed = file.Close();
-  if (ok && !closed) fail("closing");
+  if (ok && !closed) fail("log: closing");
   return closed && ok;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -62,6 +63,20 @@ TEST_P(SilentFailures, LeaveOneLineOfWhatFailedAndTheSystemsErrorAndNothingTyped
   const auto from = log.find(what), to = log.find("\r\n", from);
   ASSERT_NE(to, std::string::npos) << log;
   EXPECT_NE(log.substr(from, to - from).find(GetParam().error), std::string::npos) << log;
+  // The line opens with the time in UTC and the process: 2026-12-24 23:59:01.042 UTC murkveil 42:
+  const auto opens = log.rfind('\n', from);
+  const std::string line = log.substr(opens == std::string::npos ? 0 : opens + 1);
+  const std::string stamp = line.substr(0, 23);
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const char expected = std::string("    -  -     :  :  .   ")[i];
+    if (expected == ' ' && i != 10) {
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[i]))) << line;
+    } else {
+      EXPECT_EQ(stamp[i], expected) << line;
+    }
+  }
+  EXPECT_EQ(line.substr(23, line.find(what) - 23),
+            " UTC murkveil " + std::to_string(GetCurrentProcessId()) + ": ");
   EXPECT_EQ(log.find("Secret-typed-42"), std::string::npos) << log;
 }
 
@@ -74,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       store::WriteSetting(store::kStyle, 3);
                     },
                     [](const std::string& folder, const std::string&) {
-                      return "settings: writing Style to " + folder + "\\missing\\vantor.ini";
+                      return "settings: writing to " + folder + "\\missing\\vantor.ini";
                     },
                     "(error "},
         // A folder where the failed-attempt log would be: a wrong password is refused, and what
