@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "base/handles_win.hpp"
 #include "base/scoped_override.hpp"
-#include "ui/handles.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {
@@ -61,6 +61,9 @@ inline constexpr int kFailedStartsToGiveUp = 2;
 // While Windows' own lock cannot be had, the lock is started again after a pause that doubles with
 // each failed start, from one second up to a minute.
 DWORD PauseAfter(int failedStarts);
+// A guardian that cannot be started is tried again, while the lock is up, after a pause that
+// doubles with each failure in a row, from one second up to a minute; each failure is logged.
+DWORD GuardianRetryPause(int failures);
 
 // ---- the processes
 
@@ -116,18 +119,25 @@ class Group {
   SlotView View(int slot);
   void Start(int slot);
   void StartLock();
+  void StartGuardian(int slot);
   void EndOrphans();
   void Remember(DWORD pid);
   bool Take() const;
   void Give() const;
 
-  ui::KernelHandle section_;
+  base::KernelHandle section_;
   HANDLE mutex_ = nullptr;     // the roll's; closed with the section's process
   HANDLE failures_ = nullptr;  // the roll's; owned by the lock's FailureMemory, or inherited
   Roll* roll_ = nullptr;
   int slot_ = -1;
   winapi::SystemState state_;
-  std::map<DWORD, ui::KernelHandle> processes_;
+  std::map<DWORD, base::KernelHandle> processes_;
+  // This member's failed starts in a row of each guardian slot it starts, and when to try again.
+  struct Retry {
+    int failures = 0;
+    std::uint64_t notBefore = 0;
+  };
+  std::array<Retry, kMembers> retries_{};
 };
 
 // The lock's side: its group, and a thread of its own that tends the guardians.
@@ -159,16 +169,21 @@ class GuardLink {
   static DWORD WINAPI Tend(void* self);
 
   Group group_;
-  ui::KernelHandle stop_;  // ends the thread
-  ui::KernelHandle thread_;
+  base::KernelHandle stop_;  // ends the thread
+  base::KernelHandle thread_;
 };
 
 // The guardian's side: the whole run of a guardian process. Returns its exit code.
 int RunGuardian(DWORD starter, std::uint32_t roll, const winapi::SystemState& state);
 
-// Windows' own lock, replaceable by tests.
+// Windows' own lock and the call that limits what a started member inherits, replaceable by
+// tests.
 struct GuardianApi {
+  using UpdateAttribute = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
+                                        DWORD_PTR attribute, PVOID value, SIZE_T size,
+                                        PVOID previous, PSIZE_T returnSize);
   BOOL(WINAPI* lockWorkStation)();
+  UpdateAttribute updateProcThreadAttribute;
 };
 // This lock in place of the system's (null: the system's) for as long as this lives.
 class ScopedGuardianApi : base::ScopedOverride<const GuardianApi*> {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "base/handles_win.hpp"
 #include "lock/pause_math.hpp"
-#include "ui/handles.hpp"
 
 namespace mv::lock {
 
@@ -36,7 +36,7 @@ class FailureMemory {
  private:
   FailureBlock& Block() { return view_ ? *view_ : local_; }
 
-  ui::KernelHandle section_;
+  base::KernelHandle section_;
   FailureBlock* view_ = nullptr;
   // Where the record lives when no shared memory could be made: this process alone.
   FailureBlock local_{};

@@ -20,8 +20,8 @@ class LockScreen : public ui::Window {
   explicit LockScreen(LockFlow& flow) : flow_(flow) {}
 
   // Places a window of the program, opening it when needed, at the top of the topmost band,
-  // keeping its place and size; OnTop takes whether that worked.
-  void AlwaysOnTop(ui::Window& FrmID, bool& OnTop);
+  // keeping its place and size. Whether it is open and placed there.
+  bool AlwaysOnTop(ui::Window& FrmID);
 
   // Drops what the styles drew; a background picture stays.
   void ClearSurface();

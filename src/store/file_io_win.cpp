@@ -8,12 +8,12 @@
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
 
-#include "ui/handles.hpp"
+#include "base/handles_win.hpp"
 
 namespace mv::store {
 namespace {
 
-using ui::FileHandle;
+using base::FileHandle;
 
 bool WriteAll(HANDLE h, const std::string& content) {
   std::size_t done = 0;

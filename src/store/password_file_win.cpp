@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/password_format.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
-#include "ui/handles.hpp"
 
 namespace mv::store {
 namespace {
@@ -67,9 +67,9 @@ StoredPasswordCheck CheckStoredPassword() {
 
 void EnsurePasswordFileExists() {
   // Opened and closed at once: an empty file when there is none, an existing one unchanged.
-  const ui::FileHandle file(CreateFile(base::Wide(ProgramFile(kPasswordFileName)).c_str(),
-                                       FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const base::FileHandle file(CreateFile(base::Wide(ProgramFile(kPasswordFileName)).c_str(),
+                                         FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace mv::store

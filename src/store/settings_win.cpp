@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "base/diagnostic.hpp"
 #include "base/utf8.hpp"
 #include "store/paths.hpp"
 
@@ -19,9 +20,11 @@ std::string ReadSetting(std::string_view key) {
 }
 
 void WriteSetting(std::string_view key, std::int32_t value) {
-  WritePrivateProfileString(base::Wide(kSettingsSection).c_str(), base::Wide(key).c_str(),
-                            std::to_wstring(value).c_str(),
-                            base::Wide(ProgramFile(kSettingsFileName)).c_str());
+  const std::string file = ProgramFile(kSettingsFileName);
+  if (!WritePrivateProfileString(base::Wide(kSettingsSection).c_str(), base::Wide(key).c_str(),
+                                 std::to_wstring(value).c_str(), base::Wide(file).c_str())) {
+    base::LogFailure("settings: writing to", file);
+  }
 }
 
 }  // namespace mv::store

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/gdi_win.hpp"
 #include "styles/send_math.hpp"
 #include "styles/vortex_math.hpp"
-#include "ui/gdi.hpp"
 #include "ui/picture.hpp"
 #include "ui/surface.hpp"
 #include "ui/units.hpp"
@@ -57,7 +57,7 @@ class VortexCanvas {
     const VortexCanvas& canvas_;
     ui::Surface& surface_;
     ui::TwipScale scale_;
-    ui::Selection restore_;
+    base::Selection restore_;
     HPEN selected_;
   };
 
@@ -68,7 +68,7 @@ class VortexCanvas {
   }
 
  private:
-  std::array<ui::GdiObject<HPEN>, 11> pens_;
+  std::array<base::GdiObject<HPEN>, 11> pens_;
 };
 
 // The rectangles a frame drew, copied from the surface straight to the window once the frame is

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ui/gdi.hpp"
+#include "base/gdi_win.hpp"
 
 namespace mv::ui {
 
@@ -24,7 +24,7 @@ class Picture {
   int Height() const { return height_; }
 
  private:
-  GdiObject<HBITMAP> bitmap_;
+  base::GdiObject<HBITMAP> bitmap_;
   int width_ = 0, height_ = 0;
 };
 

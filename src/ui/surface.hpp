@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "ui/handles.hpp"
+#include "base/handles_win.hpp"
 
 namespace mv::ui {
 
@@ -40,9 +40,9 @@ class Surface {
   void PaintBackground();
 
   // In this order: the selection is undone first, then the context goes, then the bitmap.
-  GdiObject<HBITMAP> bitmap_;
-  OwnedDc dc_;
-  std::optional<Selection> selected_;
+  base::GdiObject<HBITMAP> bitmap_;
+  base::OwnedDc dc_;
+  std::optional<base::Selection> selected_;
   HBITMAP background_ = nullptr;
   int width_ = 0, height_ = 0;
 };

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/gdi_win.hpp"
 #include "ui/control.hpp"
-#include "ui/gdi.hpp"
 
 namespace mv::ui {
 
@@ -28,7 +28,7 @@ class TabStrip : public Control {
 
  private:
   mutable std::optional<COLORREF> pageColour_;
-  mutable GdiObject<HBRUSH> pageBrush_;
+  mutable base::GdiObject<HBRUSH> pageBrush_;
   mutable COLORREF brushColour_ = CLR_INVALID;
 };
 

@@ -118,8 +118,9 @@ void HoldPlace(WINDOWPOS& pos, const RECT& place);
 // The outer size in pixels of a window whose inner area is the given size in twips.
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);
 
-// Registers a window class of the program once, whatever the number of calls.
-void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background = nullptr,
+// Registers a window class of the program once, whatever the number of calls; a registration
+// that failed is tried again at the next call. Whether the class is registered.
+bool RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background = nullptr,
                        HICON icon = nullptr);
 
 // A message box of the program's texts; its answer (IDOK...).

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
+#include "base/exit_codes.hpp"
 #include "win_fixture.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -61,8 +61,8 @@ TEST(StarterRule, EachSlotHasOneStarterAndAnotherWhenThatOneIsGone) {
 
 TEST(LockStartsRule, OnlyTheProgramsOwnCodesAndStartsNotMadeCount) {
   const std::optional<DWORD> notStarted;
-  EXPECT_EQ(app::FailedStartsAfter(0, DWORD{app::kCannotStart}), 1);
-  EXPECT_EQ(app::FailedStartsAfter(1, DWORD{app::kWindowFailure}), 2);
+  EXPECT_EQ(app::FailedStartsAfter(0, DWORD{base::kCannotStart}), 1);
+  EXPECT_EQ(app::FailedStartsAfter(1, DWORD{base::kWindowFailure}), 2);
   EXPECT_EQ(app::FailedStartsAfter(1, notStarted), 2);
   // Killed, however its killer ended it: the count starts again.
   for (DWORD killed : {DWORD{0}, DWORD{1}, DWORD{0xDEAD}, DWORD{0xC0000005}}) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -12,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "lock/pause_math.hpp"
 #include "store/password_file.hpp"
+#include "ui/private_messages.hpp"
 #include "ui/tick_clock.hpp"
 #include "ui/window.hpp"
 #include "win_fixture.hpp"
@@ -198,8 +200,7 @@ TEST_F(LockTest, PostedActivationMessagesRunNothing) {
   WriteSetting("Cursor", "0");
   Lock();
   const int cursor = CursorCount();
-  constexpr UINT kRunActivation = WM_APP + 0x100;  // the window layer's own
-  for (int i = 0; i < 50; ++i) PostMessage(app::LockScreen().Handle(), kRunActivation, 0, 0);
+  for (int i = 0; i < 50; ++i) PostMessage(app::LockScreen().Handle(), ui::kRunActivation, 0, 0);
   Pump();
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1);
   EXPECT_EQ(CursorCount(), cursor);
@@ -229,9 +230,7 @@ bool IsAbove(HWND upper, HWND lower) {
 // put above them after they were made, must end below each window that AlwaysOnTop is called on.
 TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
   Lock();
-  bool onTop = false;
-  app::LockScreen().AlwaysOnTop(app::Login(), onTop);
-  EXPECT_TRUE(onTop);
+  EXPECT_TRUE(app::LockScreen().AlwaysOnTop(app::Login()));
   ASSERT_TRUE(app::Login().IsOpen());  // opened by the call
   EXPECT_TRUE(GetWindowLongPtrA(app::Login().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_TRUE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -247,12 +246,50 @@ TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
     SetWindowPos(other.get(), HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ASSERT_TRUE(IsAbove(other.get(), window->Handle()));
-    onTop = false;
-    app::LockScreen().AlwaysOnTop(*window, onTop);
-    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(app::LockScreen().AlwaysOnTop(*window));
     EXPECT_TRUE(IsAbove(window->Handle(), other.get()))
         << "still below a topmost window made after it";
   }
+}
+
+// A window whose class name another registration holds cannot open, and AlwaysOnTop says so. The
+// failed registration is not remembered: once the name is free, the next call registers it.
+class ClassTakenWindow : public ui::Window {
+ public:
+  ClassTakenWindow() {
+    static int made = 0;
+    className_ = L"MurkveilTakenClass" + std::to_wstring(++made);
+  }
+  const wchar_t* ClassName() const { return className_.c_str(); }
+
+ private:
+  ui::WindowParams Params() const override {
+    ui::WindowParams p;
+    p.className = className_.c_str();
+    p.style = WS_POPUP;
+    p.exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    p.x = p.y = 0;
+    p.width = p.height = 40;
+    return p;
+  }
+  std::wstring className_;
+};
+
+TEST_F(LockTest, AlwaysOnTopSaysWhenAWindowCannotOpenAndAFailedClassIsRegisteredLater) {
+  ClassTakenWindow window;
+  WNDCLASSEXW taken{};
+  taken.cbSize = sizeof taken;
+  taken.lpfnWndProc = DefWindowProcW;
+  taken.hInstance = GetModuleHandleW(nullptr);
+  taken.lpszClassName = window.ClassName();
+  ASSERT_NE(RegisterClassExW(&taken), 0);
+  EXPECT_FALSE(app::LockScreen().AlwaysOnTop(window));
+  EXPECT_FALSE(window.IsOpen());
+
+  ASSERT_TRUE(UnregisterClassW(window.ClassName(), GetModuleHandleW(nullptr)));
+  EXPECT_TRUE(app::LockScreen().AlwaysOnTop(window));
+  ASSERT_TRUE(window.IsOpen());
+  EXPECT_TRUE(GetWindowLongPtrW(window.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 // --- refusing to go away -----------------------------------------------------------------------

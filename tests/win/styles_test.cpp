@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/flow.hpp"
+#include "base/gdi_win.hpp"
 #include "coloured_window.hpp"
 #include "picture_files.hpp"
 #include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
-#include "ui/gdi.hpp"
 #include "ui/units.hpp"
 #include "win_fixture.hpp"
 #include "window_pixels.hpp"
@@ -107,8 +107,8 @@ TEST_F(StylesTest, ObjectCountsSeeObjectsComeAndGo) {
   const long long memory = PrivateBytes();
   constexpr long long kBlock = 4 << 20;
   {
-    ui::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, RGB(0, 25, 0)));
-    ui::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+    base::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, RGB(0, 25, 0)));
+    base::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     void* block = VirtualAlloc(nullptr, kBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(block, nullptr);
@@ -330,13 +330,13 @@ TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   MovePointer(300, 200);
   styles::InitVortex();
   const COLORREF mark = RGB(255, 0, 255);
-  ui::GdiObject<HBRUSH> markBrush(CreateSolidBrush(mark));
+  base::GdiObject<HBRUSH> markBrush(CreateSolidBrush(mark));
   const RECT all{0, 0, Surface().Width(), Surface().Height()};
   const long windowArea = static_cast<long>(all.right) * all.bottom;
   for (int frame = 0; frame < 40; ++frame) {
     Pump();  // paints what is pending; a timer tick may draw a frame too
     // Marks the window behind the surface's back: whatever the frame repaints loses the mark.
-    FillRect(ui::WindowDc(Screen()).Get(), &all, markBrush.Get());
+    FillRect(base::WindowDc(Screen()).Get(), &all, markBrush.Get());
     const Pixels before(Surface());
     app::LockScreen().tmrScrnSvr_Timer();
     EXPECT_FALSE(GetUpdateRect(Screen(), nullptr, FALSE))
@@ -394,8 +394,8 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
       SCOPED_TRACE(::testing::Message() << c.name << ", send cost " << sendCost);
       const std::vector<RECT>& rects = c.rects;
       const RECT all{0, 0, 400, 300};
-      ui::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
-      FillRect(ui::WindowDc(window.Handle()).Get(), &all, mark.Get());
+      base::GdiObject<HBRUSH> mark(CreateSolidBrush(kMark));
+      FillRect(base::WindowDc(window.Handle()).Get(), &all, mark.Get());
       styles::DrawnRects drawn(sendCost);
       for (const RECT& rect : rects) drawn.Add(rect);
       drawn.Show(window.Handle(), surface);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/gdi.hpp"
+#include "base/gdi_win.hpp"
 #include "ui/surface.hpp"
 
 namespace mv::testing {
@@ -46,7 +46,7 @@ class WindowPixels {
     RECT client{};
     GetClientRect(window, &client);
     surface_.Resize(client.right, client.bottom);
-    const ui::WindowDc dc(window);
+    const base::WindowDc dc(window);
     BitBlt(surface_.Dc(), 0, 0, client.right, client.bottom, dc.Get(), 0, 0, SRCCOPY);
     pixels_.emplace(surface_);
   }

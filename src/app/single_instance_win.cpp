@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "store/paths.hpp"
-#include "ui/handles.hpp"
 
 namespace mv::app {
 namespace {
@@ -26,14 +26,14 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 // Opened for no access but its attributes, which a folder and a running program file allow.
-ui::FileHandle OpenForName(const std::wstring& path) {
-  return ui::FileHandle(CreateFile(path.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+base::FileHandle OpenForName(const std::wstring& path) {
+  return base::FileHandle(CreateFile(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 std::wstring FinalPathOf(const std::wstring& path) {
-  const ui::FileHandle file = OpenForName(path);
+  const base::FileHandle file = OpenForName(path);
   if (!file) return FullPath(path);
   std::vector<wchar_t> buffer(MAX_PATH);
   for (int tries = 0; tries < 4; ++tries) {
@@ -53,7 +53,7 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 
 // One file under two names that no final path tells apart (hard links).
 bool SameFileId(const std::wstring& a, const std::wstring& b) {
-  const ui::FileHandle first = OpenForName(a), second = OpenForName(b);
+  const base::FileHandle first = OpenForName(a), second = OpenForName(b);
   BY_HANDLE_FILE_INFORMATION x{}, y{};
   return first && second && GetFileInformationByHandle(first.Get(), &x) &&
          GetFileInformationByHandle(second.Get(), &y) &&
@@ -122,7 +122,7 @@ bool IsMurkveilProgram(std::string_view programFile) {
 }
 
 std::string ProgramFileOf(DWORD pid) {
-  const ui::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  const base::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   std::vector<wchar_t> buffer(MAX_PATH);
   for (int tries = 0; tries < 4; ++tries) {
@@ -153,7 +153,7 @@ std::vector<LockUp> OtherLocksUp() {
         !CoversVirtualScreen(window) || !IsMurkveilProgram(ProgramFileOf(pid))) {
       continue;
     }
-    const ui::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    const base::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     locks.push_back({window, pid, process ? ProcessStarted(process.Get()) : 0});
   }
   return locks;

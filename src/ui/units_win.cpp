@@ -1,6 +1,6 @@
 #include "ui/units.hpp"
 
-#include "ui/handles.hpp"
+#include "base/handles_win.hpp"
 
 #include "base/rounding.hpp"
 
@@ -8,7 +8,7 @@ namespace mv::ui {
 namespace {
 
 int LogPixels(int index) {
-  const ScreenDc screen;
+  const base::ScreenDc screen;
   const int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), index) : 0;
   return dpi > 0 ? dpi : 96;
 }

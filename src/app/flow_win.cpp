@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/exit_codes.hpp"
 #include "app/guardian.hpp"
 #include "app/single_instance.hpp"
+#include "base/exit_codes.hpp"
 #include "lock/preview_window.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
@@ -52,7 +52,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   void ShowLockScreen() override {
     if (ForeignLockUp()) return GiveWay();
     // A lock whose password no one can type would never end.
-    if (!PasswordUsable()) return EndProgram(kCannotStart);
+    if (!PasswordUsable()) return EndProgram(base::kCannotStart);
     // Before the lock switches anything: what the guardians keep for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
     // A lock brought back goes on with the failures it was handed.
@@ -68,7 +68,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   // a lock whose place in its group another has taken ends.
   void CheckOtherLocks() {
     if (!LockScreenOpen()) return;
-    if (!guard_.Holds()) return EndProgram(0);
+    if (!guard_.Holds()) return EndProgram(base::kExitOk);
     if (ForeignLockUp(true)) GiveWay();
   }
   void ReleaseGuardian() override { guard_.Release(); }
@@ -97,7 +97,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   // A window the program cannot do without did not open: the user is told, never left guessing.
   void Fail(const char* text) {
     Tell(text);
-    EndProgram(kWindowFailure);
+    EndProgram(base::kWindowFailure);
   }
   bool LockScreenOpen() override { return screen_ && screen_->IsOpen(); }
   void CloseSettings() override { SettingsDialog().Close(); }
@@ -137,7 +137,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   // holds switched off.
   void GiveWay() {
     guard_.GiveWay();
-    EndProgram(0);
+    EndProgram(base::kExitOk);
   }
   bool PasswordUsable() const {
     const std::string file = store::ProgramFile(store::kPasswordFileName);
@@ -205,10 +205,11 @@ HWND WindowOf(std::optional<std::uint32_t> handle) {
 
 int RunPreview(HWND parent) {
   // A preview over the whole desktop would be a lock that ends with nothing.
-  if (!parent || parent == GetDesktopWindow() || parent == GetShellWindow()) return kCannotStart;
+  if (!parent || parent == GetDesktopWindow() || parent == GetShellWindow())
+    return base::kCannotStart;
   lock::PreviewWindow preview(parent);
   preview.Open();
-  if (!preview.IsOpen()) return kCannotStart;
+  if (!preview.IsOpen()) return base::kCannotStart;
   return ui::RunMessageLoop();
 }
 
@@ -231,7 +232,7 @@ int Run(const CommandLine& commandLine) {
   switch (commandLine.mode) {
     case Mode::Invalid:
       ShowError(CannotFollowText(commandLine.arguments));
-      return kCannotStart;
+      return base::kCannotStart;
     case Mode::Preview:
       return RunPreview(WindowOf(commandLine.window));
     case Mode::Guard:
@@ -240,26 +241,26 @@ int Run(const CommandLine& commandLine) {
     case Mode::Relock:
       if (!TheProgram().BroughtBack(commandLine.numbers[0], commandLine.numbers[1],
                                     winapi::SystemState::Unpack(commandLine.numbers[2]))) {
-        return kCannotStart;
+        return base::kCannotStart;
       }
-      if (TheProgram().GroupEnded()) return 0;  // the right password came first
+      if (TheProgram().GroupEnded()) return base::kExitOk;  // the right password came first
       break;
     default:
       // While a lock is up, a start ends at once: no lock is added, and no settings dialog opens
       // beside it (it would hold the password and could save another).
-      if (!OtherLocksUp().empty()) return 0;
+      if (!OtherLocksUp().empty()) return base::kExitOk;
       break;
   }
   const store::KeyStartup key = store::LoadOrCreateScrambleKey();
   if (!key.ok) {
     TheProgram().Tell(key.message);
-    return kCannotStart;
+    return base::kCannotStart;
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
   if (!Main().Open()) {
     TheProgram().Tell("The settings dialog could not be opened.");
-    return kWindowFailure;
+    return base::kWindowFailure;
   }
   return ui::RunMessageLoop();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/exit_codes.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "lock/failure_memory.hpp"
@@ -11,6 +12,7 @@
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "ui/control.hpp"
+#include "ui/private_messages.hpp"
 #include "ui/tick_clock.hpp"
 #include "ui/window.hpp"
 #include "winapi/log_file.hpp"
@@ -29,7 +31,6 @@ constexpr char kReportCaption[] = "Murkveil";
 constexpr int kPasswordId = 100, kLabelId = 101, kPauseLineId = 102;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-constexpr UINT kFocusTheBox = WM_APP + 0x300;
 
 // Home, then Shift+End, through the input queue to the focused box.
 void SendSelectAllKeys() {
@@ -162,7 +163,7 @@ void Login::Unlock() {
                        kReportCaption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST,
                        kFailureReportMs);
   }
-  flow_.EndProgram(0);
+  flow_.EndProgram(base::kExitOk);
 }
 
 void Login::RefuseAttempt() {
@@ -331,9 +332,9 @@ std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_EXITMENULOOP:
       // The window menu leaves the focus on the dialog itself, where typing goes nowhere; it
       // goes back to the box once the menu is gone.
-      if (!focusPosted_) focusPosted_ = PostMessage(Handle(), kFocusTheBox, 0, 0) != 0;
+      if (!focusPosted_) focusPosted_ = PostMessage(Handle(), ui::kFocusTheBox, 0, 0) != 0;
       break;
-    case kFocusTheBox:
+    case ui::kFocusTheBox:
       if (!focusPosted_) return 0;  // posted by another program
       focusPosted_ = false;
       if (IsWindowVisible(Handle()) && GetActiveWindow() == Handle()) {

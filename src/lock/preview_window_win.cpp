@@ -1,8 +1,8 @@
 #include "lock/preview_window.hpp"
 
+#include "base/gdi_win.hpp"
 #include "store/decisions.hpp"
 #include "store/paths.hpp"
-#include "ui/gdi.hpp"
 #include "ui/picture.hpp"
 #include "ui/units.hpp"
 #include "winapi/capture.hpp"
@@ -41,14 +41,14 @@ void PreviewWindow::OnOpen() {
 void PreviewWindow::DrawStyle() {
   switch (store::StyleOnActivation(store::ReadSetting(store::kStyle))) {
     case store::StyleAction::DecoyPicture: {
-      if (const ui::WindowDc dc(Handle()); dc.Get()) {
+      if (const base::WindowDc dc(Handle()); dc.Get()) {
         styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES),
                                     GetDeviceCaps(dc.Get(), VERTRES));
       }
       const ui::Picture picture = ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName()));
       if (picture.Empty()) break;
-      ui::MemoryDc source(surface_.Dc());
-      if (ui::Selection selected(source.Get(), picture.Bitmap()); selected.Ok()) {
+      base::MemoryDc source(surface_.Dc());
+      if (base::Selection selected(source.Get(), picture.Bitmap()); selected.Ok()) {
         DrawScaled(source.Get(), picture.Width(), picture.Height());
       }
       break;

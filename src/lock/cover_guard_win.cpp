@@ -1,5 +1,7 @@
 #include "lock/cover_guard.hpp"
 
+#include "base/diagnostic.hpp"
+
 namespace mv::lock {
 namespace {
 
@@ -21,8 +23,14 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
 HWINEVENTHOOK Hook(DWORD event) {
   // Out of context: the callback runs on this thread, from its message loop; the program's own
   // windows are left out, since the lock itself raises these events as it takes the top back.
-  return SetWinEventHook(event, event, nullptr, OnEvent, 0, 0,
-                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  const HWINEVENTHOOK hook = SetWinEventHook(event, event, nullptr, OnEvent, 0, 0,
+                                             WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  if (!hook) {
+    base::LogFailure("cover guard: SetWinEventHook", event == EVENT_SYSTEM_FOREGROUND
+                                                         ? "EVENT_SYSTEM_FOREGROUND"
+                                                         : "EVENT_OBJECT_SHOW");
+  }
+  return hook;
 }
 
 }  // namespace

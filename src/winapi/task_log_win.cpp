@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
-#include "ui/handles.hpp"
 #include "winapi/log_file.hpp"
 
 namespace mv::winapi {
@@ -20,7 +20,7 @@ struct SnapshotTraits {
   static Handle Empty() { return INVALID_HANDLE_VALUE; }
   static bool Close(Handle h) { return h && g_api->close(h); }
 };
-using Snapshot = ui::Unique<SnapshotTraits>;
+using Snapshot = base::Unique<SnapshotTraits>;
 
 }  // namespace
 

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "base/diagnostic.hpp"
+#include "base/exit_codes.hpp"
+#include "base/handles_win.hpp"
 #include "lock/login.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
-#include "ui/handles.hpp"
+#include "ui/private_messages.hpp"
 #include "ui/units.hpp"
 #include "winapi/capture.hpp"
 #include "winapi/system_lock.hpp"
@@ -13,11 +16,6 @@
 
 namespace mv::lock {
 namespace {
-
-// Not a failed start for the guardian, which brings the lock back.
-constexpr int kLockWindowLost = 4;
-
-constexpr UINT kReassert = WM_APP + 0x200;
 
 // Makes a window of this thread the foreground window. Windows hands the foreground to a
 // background process only when it is joined for a moment to the input of the thread that has it.
@@ -85,10 +83,10 @@ void LockScreen::Layout() {
   geometry_ = styles::VortexGeometryOf(Handle(), scale_);
 }
 
-void LockScreen::AlwaysOnTop(ui::Window& FrmID, bool& OnTop) {
+bool LockScreen::AlwaysOnTop(ui::Window& FrmID) {
   FrmID.Open();
-  OnTop = FrmID.IsOpen() &&
-          SetWindowPos(FrmID.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) != 0;
+  return FrmID.IsOpen() &&
+         SetWindowPos(FrmID.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) != 0;
 }
 
 void LockScreen::ClearSurface() {
@@ -100,8 +98,11 @@ void LockScreen::ClearSurface() {
 void LockScreen::OnActivate() {
   store::EnsurePasswordFileExists();
 
-  bool onTop = true;
-  AlwaysOnTop(*this, onTop);
+  // Not at the top yet: the guard puts the lock back in its place at once.
+  if (!AlwaysOnTop(*this)) {
+    base::LogFailure("lock screen: putting it at the top");
+    RequestReassert();
+  }
 
   if (store::SysLockOnActivation(store::ReadSetting(store::kSysLock)) ==
       store::SysLockAction::LockOn) {
@@ -237,14 +238,14 @@ bool LockScreen::Displaced() const {
 
 void LockScreen::RequestReassert() {
   if (!Handle() || reassertPosted_) return;
-  reassertPosted_ = PostMessage(Handle(), kReassert, 0, 0) != 0;
+  reassertPosted_ = PostMessage(Handle(), ui::kReassert, 0, 0) != 0;
 }
 
 void LockScreen::Reassert() {
   HWND self = Handle();
   if (!self || !guarding_ || releasing_) return;
   if (adopted_ || GetAncestor(self, GA_PARENT) != GetDesktopWindow()) {
-    flow_.EndProgram(kLockWindowLost);
+    flow_.EndProgram(base::kLockWindowLost);
     return;
   }
   const LONG style = GetWindowLong(self, GWL_STYLE);
@@ -316,8 +317,7 @@ void LockScreen::TakeKeyboard() {
     SetFocus(Handle());
     return;
   }
-  bool onTop = true;
-  AlwaysOnTop(login, onTop);
+  if (!AlwaysOnTop(login)) base::LogFailure("lock screen: putting \"Login\" at the top");
   TakeForeground(login.Handle());
   SetFocus(login.txtPassword.Handle());
 }
@@ -326,9 +326,10 @@ void LockScreen::TakeKeyboard() {
 void LockScreen::Form_KeyPress() {
   ShowCursor(TRUE);
   Login& login = flow_.Dialog();
-  bool onTop = true;
-  AlwaysOnTop(login, onTop);
-  if (!login.IsOpen()) return;
+  if (!AlwaysOnTop(login)) {
+    base::LogFailure("lock screen: opening \"Login\" at the top");
+    if (!login.IsOpen()) return;
+  }
   login.txtPassword.Wipe();
   login.Show();
   SetFocus(login.txtPassword.Handle());
@@ -352,7 +353,7 @@ void LockScreen::OnTimer(UINT_PTR id) {
 
 std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case kReassert:
+    case ui::kReassert:
       reassertPosted_ = false;
       Reassert();
       return 0;
@@ -386,18 +387,18 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       if (wParam && !IsWindowVisible(Handle())) KeepDesktopBeforeShowing();
       if (wParam && !guarding_ && !releasing_) {
         guarding_ = true;
-        guard_.Start(Handle(), kReassert);
+        guard_.Start(Handle(), ui::kReassert);
         guardTimer.SetEnabled(Handle(), true);
       }
       if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_NCDESTROY:
-      if (guarding_ && !releasing_) flow_.EndProgram(kLockWindowLost);
+      if (guarding_ && !releasing_) flow_.EndProgram(base::kLockWindowLost);
       return std::nullopt;
     case WM_DESTROY:
       // Destroyed while locked, not closed (with a parent another program gave it, or a message
       // another program sent): the run ends so that its guardian brings the lock back.
-      if (guarding_ && !releasing_) flow_.EndProgram(kLockWindowLost);
+      if (guarding_ && !releasing_) flow_.EndProgram(base::kLockWindowLost);
       guard_.Stop();
       vortexTimer.Forget();
       taskLogTimer.Forget();

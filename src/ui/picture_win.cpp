@@ -44,15 +44,15 @@ Picture Picture::Load(const std::string& path) {
   if (!factory) return picture;
 
   // The decoder reads the file's content, so the name's extension does not matter.
-  Com<IWICBitmapDecoder> decoder;
+  base::Com<IWICBitmapDecoder> decoder;
   if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
                                                 WICDecodeMetadataCacheOnDemand, decoder.Put()))) {
     return picture;
   }
-  Com<IWICBitmapFrameDecode> frame;
+  base::Com<IWICBitmapFrameDecode> frame;
   if (FAILED(decoder->GetFrame(0, frame.Put()))) return picture;
   // Premultiplied, so that a transparent part comes out black like the window behind it.
-  Com<IWICFormatConverter> converter;
+  base::Com<IWICFormatConverter> converter;
   if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
@@ -70,8 +70,8 @@ Picture Picture::Load(const std::string& path) {
   }
 
   void* bits = nullptr;  // top-down, like WIC's rows
-  GdiObject<HBITMAP> bitmap(
-      CreateTopDownDib(static_cast<int>(width), static_cast<int>(height), &bits));
+  base::GdiObject<HBITMAP> bitmap(
+      base::CreateTopDownDib(static_cast<int>(width), static_cast<int>(height), &bits));
   if (!bitmap) return picture;
   // A truncated file fails here, after its header decoded well.
   if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(size),

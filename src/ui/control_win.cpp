@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "ui/common_controls.hpp"
-#include "ui/handles.hpp"
 
 namespace mv::ui {
 namespace {
@@ -107,7 +107,7 @@ void Control::SetEnabled(bool enabled) {
 
 HFONT ControlFont() {
   static const HFONT font = [] {
-    const int height = -MulDiv(825, GetDeviceCaps(ScreenDc().Get(), LOGPIXELSY), 7200);
+    const int height = -MulDiv(825, GetDeviceCaps(base::ScreenDc().Get(), LOGPIXELSY), 7200);
     return CreateFont(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");

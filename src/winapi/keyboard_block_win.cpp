@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/diagnostic.hpp"
+
 namespace mv::winapi {
 namespace {
 
@@ -32,7 +34,10 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 void Arm() {
   HHOOK fresh = SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0);
-  if (!fresh) return;  // keep the one there is
+  if (!fresh) {  // keep the one there is
+    base::LogFailure("keyboard block: SetWindowsHookEx(WH_KEYBOARD_LL)");
+    return;
+  }
   if (g_hook) UnhookWindowsHookEx(g_hook);
   g_hook = fresh;
 }

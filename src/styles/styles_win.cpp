@@ -23,8 +23,8 @@ void SetDecoyPictureName(int widthPixels, int heightPixels) {
 
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale) {
   if (tile.Empty() || !surface.Dc()) return false;
-  ui::MemoryDc source(surface.Dc());
-  ui::Selection picture(source.Get(), tile.Bitmap());
+  base::MemoryDc source(surface.Dc());
+  base::Selection picture(source.Get(), tile.Bitmap());
   if (!picture.Ok()) return false;
   return ForEachTile(ui::TwipsFromPixels(tile.Width(), scale.X),
                      ui::TwipsFromPixels(tile.Height(), scale.Y),
@@ -90,7 +90,7 @@ void DrawnRects::Add(const PixelLine& line, const ui::Surface& surface) {
 
 void DrawnRects::Show(HWND window, const ui::Surface& surface) {
   if (rects_.empty()) return;
-  if (const ui::WindowDc dc(window); dc.Get()) {
+  if (const base::WindowDc dc(window); dc.Get()) {
     std::size_t from = 0;
     for (std::size_t end : GroupForSending(rects_, sendCost_)) {
       // Wine sends what the group before drew: the keyboard's state is asked only for that.

@@ -2,9 +2,9 @@
 // The form of every picture and drawing surface here, with the handles that own them.
 #include <windows.h>
 
-#include "ui/handles.hpp"
+#include "base/handles_win.hpp"
 
-namespace mv::ui {
+namespace mv::base {
 
 // A 32-bit top-down DIB section, the form of every picture and drawing surface here; null when it
 // cannot be made.
@@ -19,4 +19,4 @@ inline HBITMAP CreateTopDownDib(int width, int height, void** bits) {
   return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-}  // namespace mv::ui
+}  // namespace mv::base

@@ -3,18 +3,16 @@
 #include <set>
 #include <string>
 
+#include "base/diagnostic.hpp"
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "ui/control.hpp"
-#include "ui/handles.hpp"
+#include "ui/private_messages.hpp"
 #include "ui/timer.hpp"
 #include "ui/units.hpp"
 
 namespace mv::ui {
 namespace {
-
-// Posted to a window after its activation, so the activation handler runs once the code that
-// activated it (a show inside another handler) has finished.
-constexpr UINT kRunActivation = WM_APP + 0x100;
 
 int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
@@ -73,7 +71,7 @@ void HoldPlace(WINDOWPOS& pos, const RECT& place) {
 }
 
 bool HasRegion(HWND window) {
-  const GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+  const base::GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
   return region && GetWindowRgn(window, region.Get()) != ERROR;
 }
 
@@ -83,9 +81,9 @@ SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exSt
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background, HICON icon) {
+bool RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background, HICON icon) {
   static std::set<std::wstring> registered;
-  if (!registered.insert(className).second) return;
+  if (registered.count(className)) return true;
   WNDCLASSEX wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
@@ -94,7 +92,12 @@ void RegisterClassOnce(const wchar_t* className, WNDPROC proc, HBRUSH background
   wc.hbrBackground = background;
   wc.hIcon = icon;
   wc.lpszClassName = className;
-  RegisterClassEx(&wc);
+  if (!RegisterClassEx(&wc)) {
+    base::LogFailure("window layer: RegisterClassEx", base::Narrow(className));
+    return false;
+  }
+  registered.insert(className);
+  return true;
 }
 
 Window::~Window() {
@@ -109,7 +112,7 @@ Window::~Window() {
 bool Window::Open() {
   if (hwnd_) return true;
   const WindowParams p = Params();
-  RegisterClassOnce(p.className, Proc, p.background, p.icon);
+  if (!RegisterClassOnce(p.className, Proc, p.background, p.icon)) return false;
   {
     const DpiContext dpi(p.systemDpi);
     CreateWindowEx(p.exStyle, p.className, base::Wide(p.caption).c_str(), p.style, p.x, p.y,
@@ -229,7 +232,7 @@ LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (auto routed = RouteToControl(msg, wParam, lParam)) return *routed;
   switch (msg) {
     case WM_PAINT: {
-      const PaintDc paint(hwnd_);
+      const base::PaintDc paint(hwnd_);
       OnPaint(paint.Get(), paint.Area());
       return 0;
     }

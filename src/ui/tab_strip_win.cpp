@@ -4,9 +4,9 @@
 
 #include <iterator>
 
+#include "base/gdi_win.hpp"
 #include "base/utf8.hpp"
 #include "ui/common_controls.hpp"
-#include "ui/gdi.hpp"
 
 namespace mv::ui {
 namespace {
@@ -90,12 +90,13 @@ COLORREF TabStrip::PageColour() const {
     return GetSysColor(COLOR_BTNFACE);
   }
   // The strip paints itself into a bitmap, where the middle of its page tells the colour.
-  const ScreenDc screen;
-  MemoryDc dc(screen.Get());
-  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+  const base::ScreenDc screen;
+  base::MemoryDc dc(screen.Get());
+  base::GdiObject<HBITMAP> bitmap(
+      CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
   COLORREF colour = CLR_INVALID;
   if (dc.Get() && bitmap) {
-    Selection selected(dc.Get(), bitmap.Get());
+    base::Selection selected(dc.Get(), bitmap.Get());
     SendMessage(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
                 PRF_CLIENT | PRF_ERASEBKGND);
     colour = GetPixel(dc.Get(), client.right / 2, client.bottom / 2);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/gdi.hpp"
+#include "base/gdi_win.hpp"
 #include "ui/image_box.hpp"
 #include "ui/window.hpp"
 
@@ -19,7 +19,7 @@ PictureBox::~PictureBox() {
 }
 
 void PictureBox::Create(HWND container, TwipRect twips, int id) {
-  RegisterClassOnce(kClassName, Proc);
+  if (!RegisterClassOnce(kClassName, Proc)) return;
   HWND hwnd =
       CreateIn(container, kClassName, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, twips, id);
   if (!hwnd) return;
@@ -66,7 +66,7 @@ void PictureBox::Detach(ImageBox* image) {
 }
 
 void PictureBox::Paint() {
-  const PaintDc paint(Handle());
+  const base::PaintDc paint(Handle());
   surface_.Paint(paint.Get(), paint.Area());
   for (const ImageBox* image : images_) image->Draw(paint.Get());
 }

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/exit_codes.hpp"
 #include "app/single_instance.hpp"
+#include "base/diagnostic.hpp"
+#include "base/exit_codes.hpp"
 #include "base/utf8.hpp"
 #include "store/paths.hpp"
+#include "ui/tick_clock.hpp"
 
 namespace mv::app {
 
@@ -34,7 +36,7 @@ struct Roll {
 namespace {
 
 constexpr LONG kRollMagic = 0x4D76526C;
-const GuardianApi kSystem{LockWorkStation};
+const GuardianApi kSystem{LockWorkStation, UpdateProcThreadAttribute};
 const GuardianApi* g_api = &kSystem;
 bool g_enabled = true;
 
@@ -67,11 +69,19 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::string storage(size, '\0');
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return info;
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    base::LogFailure("guardian: InitializeProcThreadAttributeList");
+    return info;
+  }
   HANDLE inherited[] = {section, mutex, failures};
   const SIZE_T count = failures ? 3 : 2;
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                            count * sizeof(HANDLE), nullptr, nullptr);
+  // Without the list the child would inherit every inheritable handle of this process.
+  if (!g_api->updateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                        count * sizeof(HANDLE), nullptr, nullptr)) {
+    base::LogFailure("guardian: UpdateProcThreadAttribute(PROC_THREAD_ATTRIBUTE_HANDLE_LIST)");
+    DeleteProcThreadAttributeList(attributes);
+    return info;
+  }
   STARTUPINFOEX startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
@@ -83,6 +93,7 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
     started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                             nullptr, &startup.StartupInfo, &info);
   }
+  if (!started) base::LogFailure("guardian: CreateProcess", arguments);
   DeleteProcThreadAttributeList(attributes);
   if (!started) return PROCESS_INFORMATION{};
   CloseHandle(info.hThread);
@@ -102,7 +113,7 @@ std::wstring TypeOf(HANDLE handle) {
 }
 
 DWORD ParentOf(DWORD pid) {
-  const ui::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const base::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return 0;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -140,7 +151,8 @@ int StarterOf(int slot, const std::array<bool, kMembers>& running) {
 }
 
 int FailedStartsAfter(int failedStarts, std::optional<DWORD> exitCode) {
-  if (!exitCode || *exitCode == DWORD{kCannotStart} || *exitCode == DWORD{kWindowFailure}) {
+  if (!exitCode || *exitCode == DWORD{base::kCannotStart} ||
+      *exitCode == DWORD{base::kWindowFailure}) {
     return failedStarts + 1;
   }
   return 0;
@@ -150,6 +162,10 @@ DWORD PauseAfter(int failedStarts) {
   constexpr DWORD kLongest = 60000;
   const int doublings = std::max(0, failedStarts - kFailedStartsToGiveUp);
   return doublings >= 6 ? kLongest : std::min<DWORD>(kLongest, 1000u << doublings);
+}
+
+DWORD GuardianRetryPause(int failures) {
+  return PauseAfter(std::max(1, failures) + kFailedStartsToGiveUp - 1);
 }
 
 HANDLE HandedOver(std::uint32_t value, const wchar_t* type) {
@@ -219,7 +235,7 @@ int Group::Join(DWORD starter, std::uint32_t value, const winapi::SystemState& s
   // after it named this process (the lock killed while it starts its guardians) leaves it to
   // carry on with the roll; a group that nothing steers ends with the right password like any.
   if (ParentOf(Self()) != starter) return -1;
-  const ui::KernelHandle parent(
+  const base::KernelHandle parent(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, starter));
   if (IsRunning(parent.Get()) && !IsMurkveilProgram(ProgramFileOf(starter))) return -1;
   // The starter names this process right after starting it.
@@ -271,7 +287,7 @@ HANDLE Group::Process(DWORD pid) {
   if (found == processes_.end()) {
     found =
         processes_
-            .emplace(pid, ui::KernelHandle(OpenProcess(
+            .emplace(pid, base::KernelHandle(OpenProcess(
                               SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
                               FALSE, pid)))
             .first;
@@ -308,7 +324,7 @@ void Group::Tend() {
       if (s == kLockSlot) {
         StartLock();
       } else {
-        Start(s);
+        StartGuardian(s);
       }
     }
   }
@@ -328,7 +344,7 @@ void Group::Tend() {
 // without a name in the roll or, under Wine, waits for ever before it runs any code of its own.
 // Every process of this program started by a member that is gone, and named nowhere, is ended.
 void Group::EndOrphans() {
-  const ui::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const base::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -338,17 +354,17 @@ void Group::EndOrphans() {
     const bool named = std::any_of(std::begin(roll_->pid), std::end(roll_->pid),
                                    [&](LONG member) { return static_cast<DWORD>(member) == pid; });
     if (pid == Self() || named || parent == Self() || !WasMember(parent)) continue;
-    const ui::KernelHandle starter(OpenProcess(SYNCHRONIZE, FALSE, parent));
+    const base::KernelHandle starter(OpenProcess(SYNCHRONIZE, FALSE, parent));
     if (IsRunning(starter.Get()) || !SameFile(ProgramFileOf(pid), store::ProgramPath())) continue;
-    const ui::KernelHandle orphan(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-    if (orphan) TerminateProcess(orphan.Get(), 1);
+    const base::KernelHandle orphan(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    if (orphan) TerminateProcess(orphan.Get(), base::kEndedByGroup);
   }
 }
 
 void Group::Start(int slot) {
   EndOrphans();
   const auto old = static_cast<DWORD>(roll_->pid[slot]);
-  if (old != 0 && old != Self() && Alive(old)) TerminateProcess(Process(old), 1);
+  if (old != 0 && old != Self() && Alive(old)) TerminateProcess(Process(old), base::kEndedByGroup);
   roll_->ready[slot] = 0;
   roll_->pid[slot] = 0;
   roll_->starter[slot] = static_cast<LONG>(Self());
@@ -359,6 +375,18 @@ void Group::Start(int slot) {
   processes_[started.dwProcessId].Reset(started.hProcess);
   roll_->pid[slot] = static_cast<LONG>(started.dwProcessId);
   Remember(started.dwProcessId);
+}
+
+void Group::StartGuardian(int slot) {
+  Retry& retry = retries_[static_cast<std::size_t>(slot)];
+  if (ui::TickNow() < retry.notBefore) return;
+  Start(slot);
+  if (roll_->pid[slot] != 0) {
+    retry = Retry{};
+    return;
+  }
+  ++retry.failures;
+  retry.notBefore = ui::TickNow() + GuardianRetryPause(retry.failures);
 }
 
 void Group::StartLock() {
@@ -414,7 +442,7 @@ void Group::WaitForOwnStarts() const {
   for (int s = 0; s < kMembers; ++s) {
     const auto pid = static_cast<DWORD>(roll_->pid[s]);
     if (s == slot_ || pid == 0 || static_cast<DWORD>(roll_->starter[s]) != Self()) continue;
-    const ui::KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    const base::KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
     for (DWORD waited = 0; waited < kNamingTimeout && IsRunning(process.Get()) &&
                            static_cast<DWORD>(roll_->ready[s]) != pid;
          waited += 10) {
@@ -482,7 +510,7 @@ DWORD WINAPI GuardLink::Tend(void* self) {
 int RunGuardian(DWORD starter, std::uint32_t roll, const winapi::SystemState& state) {
   Group group;
   const int slot = group.Join(starter, roll, state);
-  if (slot < 0 || slot == kLockSlot) return kCannotStart;
+  if (slot < 0 || slot == kLockSlot) return base::kCannotStart;
   if (group.Ended() == GroupEnd::None) {
     group.Ready();
     while (group.Ended() == GroupEnd::None) {
@@ -492,7 +520,7 @@ int RunGuardian(DWORD starter, std::uint32_t roll, const winapi::SystemState& st
     }
   }
   group.WaitForOwnStarts();
-  return group.Ended() == GroupEnd::HandedToWindows ? 1 : 0;
+  return group.Ended() == GroupEnd::HandedToWindows ? base::kHandedToWindows : base::kExitOk;
 }
 
 ScopedGuardianApi::ScopedGuardianApi(const GuardianApi* api)

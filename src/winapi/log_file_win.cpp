@@ -2,8 +2,9 @@
 
 #include <iterator>
 
+#include "base/diagnostic.hpp"
+#include "base/handles_win.hpp"
 #include "base/utf8.hpp"
-#include "ui/handles.hpp"
 
 namespace mv::winapi {
 namespace {
@@ -72,14 +73,25 @@ SYSTEMTIME TimeOfValue(std::uint64_t value) {
 }
 
 bool AppendToLog(const char* name, const std::string& bytes) {
-  ui::FileHandle file(CreateFile(base::Wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+  base::FileHandle file(CreateFile(base::Wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The system's error is taken before the path is made, which may set another.
+  auto fail = [name](const char* what) {
+    const DWORD error = GetLastError();
+    base::LogFailureWith(error, what, LogPath(name));
+  };
+  if (!file) {
+    fail("log: opening");
+    return false;
+  }
   DWORD written = 0;
   const bool ok =
       WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
       written == bytes.size();
-  return file.Close() && ok;
+  if (!ok) fail("log: appending to");
+  const bool closed = file.Close();
+  if (ok && !closed) fail("log: closing");
+  return closed && ok;
 }
 
 }  // namespace mv::winapi

@@ -2,13 +2,13 @@
 
 #include <commctrl.h>
 
+#include "base/gdi_win.hpp"
 #include "base/wipe.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
 #include "styles/styles.hpp"
 #include "ui/common_controls.hpp"
-#include "ui/gdi.hpp"
 #include "winapi/capture.hpp"
 
 namespace mv::settings {
@@ -118,7 +118,7 @@ void SettingsDialog::CreateControls() {
 void SettingsDialog::OnOpen() {
   lastFocus_ = nullptr;
   previews_ = true;
-  if (const ui::WindowDc dc(Handle()); dc.Get()) {
+  if (const base::WindowDc dc(Handle()); dc.Get()) {
     styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
   }
   if (!GoesStraightToLock()) {

@@ -1,6 +1,6 @@
 #include "ui/surface.hpp"
 
-#include "ui/gdi.hpp"
+#include "base/gdi_win.hpp"
 
 #include <utility>
 
@@ -19,8 +19,8 @@ void Surface::Release() {
 bool Surface::Resize(int width, int height) {
   Release();
   void* bits = nullptr;
-  GdiObject<HBITMAP> bitmap(CreateTopDownDib(width, height, &bits));
-  MemoryDc dc(nullptr);
+  base::GdiObject<HBITMAP> bitmap(base::CreateTopDownDib(width, height, &bits));
+  base::MemoryDc dc(nullptr);
   if (!bitmap || !dc) return false;
   bitmap_ = std::move(bitmap);
   dc_ = std::move(dc);
@@ -47,8 +47,8 @@ void Surface::PaintBackground() {
   if (!dc_ || !background_) return;
   BITMAP info{};
   if (!GetObject(background_, sizeof info, &info)) return;
-  MemoryDc source(dc_.Get());
-  Selection picture(source.Get(), background_);
+  base::MemoryDc source(dc_.Get());
+  base::Selection picture(source.Get(), background_);
   if (picture.Ok())
     BitBlt(dc_.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace mv::ui {
+namespace mv::base {
 
 // A handle that its owner closes. Move-only. `Traits` names the handle type, its empty value and
 // how it is closed.
@@ -165,4 +165,4 @@ class Selection {
   HGDIOBJ old_;
 };
 
-}  // namespace mv::ui
+}  // namespace mv::base

@@ -1,0 +1,22 @@
+#pragma once
+// Every exit code of the program, in one place: the guardians read the lock's (app/guardian.hpp),
+// and the README's table lists them.
+namespace mv::base {
+
+// The right password; a settings dialog or preview that ended; a start that found a lock up.
+inline constexpr int kExitOk = 0;
+// A guardian whose group handed the machine to Windows' own lock.
+inline constexpr int kHandedToWindows = 1;
+// Given by a member of the guardians' group to a process it ends: a half-done start whose starter
+// is gone, or a member started again in its place.
+inline constexpr int kEndedByGroup = 1;
+// A command line it cannot follow, an unusable key. The guardian counts a lock brought back that
+// ends with this or kWindowFailure as a failed start.
+inline constexpr int kCannotStart = 2;
+// A window it cannot do without could not be opened.
+inline constexpr int kWindowFailure = 3;
+// The lock's window destroyed or taken by another program's window while locked: its guardians
+// bring a fresh lock, and it counts as no failed start.
+inline constexpr int kLockWindowLost = 4;
+
+}  // namespace mv::base

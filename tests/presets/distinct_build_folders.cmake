@@ -1,0 +1,20 @@
+# Every configure preset builds in a folder of its own: two sharing one would overwrite each
+# other's cache (a Windows build over the cross build, or the reverse).
+# Usage: cmake -DPRESETS=<CMakePresets.json> -P distinct_build_folders.cmake
+file(READ "${PRESETS}" json)
+string(JSON count LENGTH "${json}" configurePresets)
+math(EXPR last "${count} - 1")
+set(seen "")
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" configurePresets ${i} name)
+  string(JSON folder ERROR_VARIABLE none GET "${json}" configurePresets ${i} binaryDir)
+  if(none)
+    message(FATAL_ERROR "preset ${name} names no build folder")
+  endif()
+  list(FIND seen "${folder}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "presets share the build folder ${folder}: ${name} and an earlier one")
+  endif()
+  list(APPEND seen "${folder}")
+endforeach()
+message(STATUS "${count} presets, ${count} build folders")
