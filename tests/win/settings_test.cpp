@@ -260,6 +260,39 @@ TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
   EXPECT_EQ(GetPixel(s.Dc(), s.Width() - 1, s.Height() - 1) & 0xFFFFFF, kRed);
 }
 
+// Each step of the slider names its style over the preview and shows what that style will show.
+TEST_F(SettingsTest, EachStepOfTheSliderNamesItsStyleAndShowsItsPreview) {
+  WriteDecoy(kRed);
+  WriteFile("tile.bmp", BitmapFile(50, 50, kBlue));
+  WriteSetting("Tile", "tile.bmp");
+  auto& m = Open();
+  struct Step {
+    int value;
+    const char* caption;
+    bool screenCopy;                  // the capture preview instead of the picture box
+    std::optional<COLORREF> picture;  // in the picture box; nullopt: it is empty
+  };
+  const Step steps[] = {
+      {1, "Screen (Decoy Picture)", false, kRed},
+      {2, "Screen (Blank Screen)", false, std::nullopt},
+      {3, "Screen (Screen Capture)", true, std::nullopt},
+      {4, "Screen (Tiled Picture)", false, kBlue},
+      {5, "Screen (Vortex!)", false, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.caption);
+    MoveSliderTo(step.value);
+    EXPECT_EQ(m.screenFrame_.Text(), step.caption);
+    EXPECT_EQ(m.capturePreview_.Visible(), step.screenCopy);
+    EXPECT_EQ(m.picturePreview_.Visible(), !step.screenCopy);
+    if (step.screenCopy) continue;
+    EXPECT_EQ(m.picturePreview_.HasPicture(), step.picture.has_value());
+    if (step.picture) {
+      EXPECT_EQ(PreviewPixel(m.picturePreview_), *step.picture);
+    }
+  }
+}
+
 struct CursorCase {
   const char* name;
   std::optional<std::string> stored;
