@@ -28,7 +28,10 @@ class Login : public ui::Window {
   // Deletes the window-menu entries at these positions, from the last one up.
   void RemoveMenuItems(std::initializer_list<MenuPosition> positions);
 
+  // OK: the right password ends the lock; a wrong one is refused, counted and logged; during a
+  // pause nothing typed is read.
   void TryUnlock();
+  // Cancel, when "Cancel" allows it: back to the lock screen.
   void CancelUnlock();
 
   // Shown, as the lock sees it: minimised or held inside another window counts too.

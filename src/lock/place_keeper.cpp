@@ -116,7 +116,7 @@ void PlaceKeeper::Release() {
 // Whoever asks (a program calling ShowWindow, MoveWindow or SetWindowPos on this window), the
 // window keeps covering the virtual screen, visible and in the topmost band.
 void PlaceKeeper::OnWindowPosChanging(WINDOWPOS& pos) {
-  if (!guarding_ || releasing_) return;
+  if (!Holding()) return;
   // A hide is not refused here: Wine's ShowWindow takes the window off the X server even when
   // this drops the hide, leaving a window that counts as shown and covers nothing. Hidden, the
   // lock notices (WM_WINDOWPOSCHANGED) and shows itself again at once.
@@ -125,7 +125,7 @@ void PlaceKeeper::OnWindowPosChanging(WINDOWPOS& pos) {
 
 bool PlaceKeeper::Displaced() const {
   HWND self = screen_.Handle();
-  if (!self || !guarding_ || releasing_) return false;
+  if (!self || !Holding()) return false;
   return !IsWindowVisible(self) || !(GetWindowLong(self, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
          OffPlace(self, ui::VirtualScreen());
 }
@@ -137,7 +137,7 @@ void PlaceKeeper::RequestReassert() {
 
 void PlaceKeeper::Reassert() {
   HWND self = screen_.Handle();
-  if (!self || !guarding_ || releasing_) return;
+  if (!self || !Holding()) return;
   if (adopted_ || GetAncestor(self, GA_PARENT) != GetDesktopWindow()) {
     flow_.EndProgram(kLockWindowLost);
     return;

@@ -66,6 +66,7 @@ class PlaceKeeper {
   ui::Timer checkTimer_{3, 1000};
 
  private:
+  // Shown at least once, and not being closed by the program.
   bool Holding() const { return guarding_ && !releasing_; }
   // Whether the window no longer covers the screen as it must.
   bool Displaced() const;
