@@ -84,13 +84,13 @@ styles::VortexCanvas* g_canvas = nullptr;
 void Frame() {
   lock::LockScreen& screen = app::LockScreen();
   if (g_mode == Mode::Murkveil) {
-    screen.tmrScrnSvr_Timer();
+    screen.DrawVortexFrame();
   } else {
     // The scale is asked once, as the lock screen does: asking costs a device context, which is
     // no part of a frame.
     static const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
     ui::Surface& surface = screen.DrawingSurface();
-    styles::VortexFrame(
+    screen.Vortex().Frame(
         ui::TwipsFromPixels(surface.Width(), scale.X),
         ui::TwipsFromPixels(surface.Height(), scale.Y),
         [&](const styles::VortexLine& line) { g_canvas->Draw(line, surface, scale); });
@@ -128,11 +128,11 @@ void Settle() {
 // The vortex from the same start for both modes, the pointer in the middle of the screen.
 void StartVortex() {
   lock::LockScreen& screen = app::LockScreen();
-  styles::ResetProgramVortex(styles::UnitRandom(20261222));
+  screen.Vortex() = styles::Vortex(styles::UnitRandom(20261222));
   const ui::Surface& surface = screen.DrawingSurface();
   SendMessageA(screen.Handle(), WM_MOUSEMOVE, 0,
                MAKELPARAM(surface.Width() / 2, surface.Height() / 2));
-  styles::InitVortex();
+  screen.Vortex().Init();
   screen.ClearSurface();
   Settle();
 }

@@ -49,7 +49,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Dialog().Close();
   }
   // One lock per logon session: a lock of Murkveil that is up keeps the screen, and this run ends.
-  void ShowLockScreen() override {
+  void ShowLockScreen(const std::string& decoyPicture) override {
     if (ForeignLockUp()) return GiveWay();
     // A lock whose password no one can type would never end.
     if (!PasswordUsable()) return EndProgram(base::kCannotStart);
@@ -58,6 +58,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     // A lock brought back goes on with the failures it was handed.
     if (!broughtBack_) failures_.Start();
     if (main_ && main_->IsOpen()) main_->Seal();
+    Screen().SetDecoyPicture(decoyPicture);
     Screen().Show();
     if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
     guard_.Start(state, failures_.Section());

@@ -130,7 +130,7 @@ bool IsRunning(HANDLE process) {
 
 void GiveTheMachineBack(const winapi::SystemState& state) {
   winapi::AdoptSystemState(state);
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   winapi::EnableTaskbar(true);
 }
 

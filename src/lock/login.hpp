@@ -28,8 +28,11 @@ class Login : public ui::Window {
   // Deletes the window-menu entries at these positions, from the last one up.
   void RemoveMenuItems(std::initializer_list<MenuPosition> positions);
 
-  void cmdOK_Click();
-  void cmdCancel_Click();
+  // OK: the right password ends the lock; a wrong one is refused, counted and logged; during a
+  // pause nothing typed is read.
+  void TryUnlock();
+  // Cancel, when "Cancel" allows it: back to the lock screen.
+  void CancelUnlock();
 
   // Shown, as the lock sees it: minimised or held inside another window counts too.
   bool IsUp() const;
@@ -44,13 +47,13 @@ class Login : public ui::Window {
   void ShowPause();
 
   // The controls, in tab order (the labels take no focus).
-  ui::Label lblPassword;
-  ui::TextBox txtPassword;
-  ui::Button cmdOK;
-  ui::Button cmdCancel;
-  ui::Label pauseLine;
+  ui::Label passwordLabel_;
+  ui::TextBox passwordBox_;
+  ui::Button okButton_;
+  ui::Button cancelButton_;
+  ui::Label pauseLine_;
   // Comes when the countdown's next whole second is due.
-  ui::Timer pauseTimer{1, 1000};
+  ui::Timer pauseTimer_{1, 1000};
 
  protected:
   ui::WindowParams Params() const override;
@@ -64,8 +67,8 @@ class Login : public ui::Window {
   void OnWindowPosChanging(WINDOWPOS& pos) override;
   bool AllowsEndSession() const override { return false; }
   // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
-  void OnOk() override { cmdOK_Click(); }
-  void OnCancel() override { cmdCancel_Click(); }
+  void OnOk() override { TryUnlock(); }
+  void OnCancel() override { CancelUnlock(); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:

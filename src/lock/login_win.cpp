@@ -9,6 +9,7 @@
 #include "lock/failure_memory.hpp"
 #include "lock/lock_screen.hpp"
 #include "lock/pause_math.hpp"
+#include "lock/place_keeper.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "ui/control.hpp"
@@ -80,26 +81,26 @@ ui::WindowParams Login::Params() const {
 void Login::OnOpen() {
   // The label comes first so that its access key, Alt+P, lands in the box after it; it never
   // takes the focus itself, so the Tab order is the box, OK, Cancel.
-  lblPassword.Create(Handle(), "&Password:", {240, 120, 840, 375}, kLabelId,
-                     ui::Label::AccessKey::Shown);
-  txtPassword.Create(Handle(), {1080, 120, 2325, 345}, kPasswordId, L'*');
-  cmdOK.Create(Handle(), "OK", kOkPlace, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
-  cmdCancel.Create(Handle(), "Cancel", kCancelPlace, IDCANCEL,
-                   WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
-  pauseLine.Create(Handle(), "", kPauseLine, kPauseLineId);
-  pauseLine.Hide();
+  passwordLabel_.Create(Handle(), "&Password:", {240, 120, 840, 375}, kLabelId,
+                        ui::Label::AccessKey::Shown);
+  passwordBox_.Create(Handle(), {1080, 120, 2325, 345}, kPasswordId, L'*');
+  okButton_.Create(Handle(), "OK", kOkPlace, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
+  cancelButton_.Create(Handle(), "Cancel", kCancelPlace, IDCANCEL,
+                       WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
+  pauseLine_.Create(Handle(), "", kPauseLine, kPauseLineId);
+  pauseLine_.Hide();
   pausing_ = false;
-  cmdOK.OnClick = [this] { cmdOK_Click(); };
-  cmdCancel.OnClick = [this] { cmdCancel_Click(); };
+  okButton_.onClick_ = [this] { TryUnlock(); };
+  cancelButton_.onClick_ = [this] { CancelUnlock(); };
 
   RemoveMenuItems({kSeparator, kClose});
 
   switch (store::CancelButtonOnLoginOpening(store::ReadSetting(store::kCancel))) {
     case store::ButtonAction::Disable:
-      cmdCancel.SetEnabled(false);
+      cancelButton_.SetEnabled(false);
       break;
     case store::ButtonAction::Enable:
-      cmdCancel.SetEnabled(true);
+      cancelButton_.SetEnabled(true);
       break;
     case store::ButtonAction::Keep:
       break;
@@ -123,11 +124,11 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
   }
 }
 
-void Login::cmdOK_Click() {
+void Login::TryUnlock() {
   // While the pause lasts nothing typed is read, compared or logged.
   if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return ShowPause();
   std::optional<std::string> stored = store::LoadStoredPassword();
-  std::string typed = txtPassword.Text();
+  std::string typed = passwordBox_.Text();
   // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
   const bool right = stored && *stored == typed;
   base::Wipe(typed);
@@ -150,7 +151,7 @@ void Login::Unlock() {
   Hide();
   flow_.ReleaseGuardian();
   flow_.CloseSettings();
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   winapi::EnableTaskbar(true);
   if (failed.failures > 0 && store::FailuresAfterUnlock(store::ReadSetting(store::kShowFailures)) ==
                                  store::FailureReportAction::Tell) {
@@ -173,7 +174,7 @@ void Login::RefuseAttempt() {
   RecordFailure(record, ui::TickNow(), winapi::TimeValue(now));
   flow_.Failures().Write(record);
   SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
-  SetFocus(txtPassword.Handle());
+  SetFocus(passwordBox_.Handle());
   SendSelectAllKeys();
   // The countdown is up before the line is in the log: whoever reads the log finds it showing.
   ShowPause();
@@ -186,14 +187,14 @@ void Login::ShowPause() {
   const std::uint32_t left = PauseLeft(flow_.Failures().Read(), now);
   LayOut(left > 0);
   if (left == 0) {
-    pauseTimer.SetEnabled(Handle(), false);
-    pauseLine.SetText("");
+    pauseTimer_.SetEnabled(Handle(), false);
+    pauseLine_.SetText("");
     return;
   }
-  pauseLine.SetText(PauseLine(left));
+  pauseLine_.SetText(PauseLine(left));
   // Due when the line's number changes: at the next whole second left.
   const std::uint32_t toNextSecond = left % 1000 == 0 ? 1000 : left % 1000;
-  pauseTimer.Restart(Handle(), toNextSecond);
+  pauseTimer_.Restart(Handle(), toNextSecond);
 }
 
 void Login::LayOut(bool pausing) {
@@ -201,11 +202,11 @@ void Login::LayOut(bool pausing) {
   pausing_ = pausing;
   const int shift = pausing ? kPauseLineHeight : 0;
   // A disabled button keeps no focus: the box takes it.
-  if (pausing && GetFocus() == cmdOK.Handle()) SetFocus(txtPassword.Handle());
-  cmdOK.SetEnabled(!pausing);
-  pauseLine.SetVisible(pausing);
-  cmdOK.Place({kOkPlace.left, kOkPlace.top + shift, kOkPlace.width, kOkPlace.height});
-  cmdCancel.Place(
+  if (pausing && GetFocus() == okButton_.Handle()) SetFocus(passwordBox_.Handle());
+  okButton_.SetEnabled(!pausing);
+  pauseLine_.SetVisible(pausing);
+  okButton_.Place({kOkPlace.left, kOkPlace.top + shift, kOkPlace.width, kOkPlace.height});
+  cancelButton_.Place(
       {kCancelPlace.left, kCancelPlace.top + shift, kCancelPlace.width, kCancelPlace.height});
   const SIZE outer = ui::OuterSizeForClient(kInnerWidth, kInnerHeight + shift, kStyle, kExStyle);
   SetWindowPos(Handle(), nullptr, 0, 0, outer.cx, outer.cy,
@@ -213,13 +214,13 @@ void Login::LayOut(bool pausing) {
 }
 
 void Login::OnTimer(UINT_PTR id) {
-  if (id == pauseTimer.Id()) ShowPause();
+  if (id == pauseTimer_.Id()) ShowPause();
 }
 
-bool Login::AllowsSysCommand(WPARAM command) const { return !ui::ChangesPlace(command); }
+bool Login::AllowsSysCommand(WPARAM command) const { return !ChangesPlace(command); }
 
 // Whoever asks, the dialog keeps its place and size and stays in the topmost band.
-void Login::OnWindowPosChanging(WINDOWPOS& pos) { ui::HoldPlace(pos, Place()); }
+void Login::OnWindowPosChanging(WINDOWPOS& pos) { HoldPlace(pos, Place()); }
 
 bool Login::IsUp() const {
   return Handle() && (GetWindowLongPtr(Handle(), GWL_STYLE) & WS_VISIBLE);
@@ -228,15 +229,9 @@ bool Login::IsUp() const {
 bool Login::Displaced() const {
   HWND self = Handle();
   if (!IsUp()) return false;
-  RECT outer{};
-  GetWindowRect(self, &outer);
-  const RECT place = Place();
-  return IsIconic(self) || IsZoomed(self) || !IsWindowEnabled(self) ||
-         GetAncestor(self, GA_PARENT) != GetDesktopWindow() ||
-         GetWindow(self, GW_OWNER) != flow_.Screen().Handle() ||
-         (GetWindowLong(self, GWL_STYLE) & WS_CHILD) ||
+  return GetWindow(self, GW_OWNER) != flow_.Screen().Handle() ||
          (GetWindowLong(self, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) ||
-         !EqualRect(&outer, &place) || ui::HasRegion(self);
+         OffPlace(self, Place());
 }
 
 void Login::KeepPlace() {
@@ -244,10 +239,7 @@ void Login::KeepPlace() {
   if (!IsUp()) return;
   keepingPlace_ = true;
   if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
-  const LONG style = GetWindowLong(self, GWL_STYLE);
-  if (style & WS_CHILD) {
-    SetWindowLong(self, GWL_STYLE, static_cast<LONG>((style & ~WS_CHILD) | WS_POPUP));
-  }
+  DropChildStyle(self);
   const LONG exStyle = GetWindowLong(self, GWL_EXSTYLE);
   if (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) {
     SetWindowLong(self, GWL_EXSTYLE, exStyle & ~(WS_EX_LAYERED | WS_EX_TRANSPARENT));
@@ -257,9 +249,7 @@ void Login::KeepPlace() {
   if (GetWindow(self, GW_OWNER) != screen) {
     SetWindowLongPtr(self, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(screen));
   }
-  if (IsIconic(self) || IsZoomed(self)) ShowWindow(self, SW_RESTORE);
-  if (!IsWindowEnabled(self)) EnableWindow(self, TRUE);
-  if (ui::HasRegion(self)) SetWindowRgn(self, nullptr, TRUE);
+  Mend(self, SW_RESTORE);
   const RECT place = Place();
   SetWindowPos(self, HWND_TOPMOST, place.left, place.top, place.right - place.left,
                place.bottom - place.top, SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -280,18 +270,18 @@ void Login::ShowWindowMenu() {
 HWND Login::TakesKeysWhileHidden() {
   LockScreen& screen = flow_.Screen();
   // The lock, not this hidden dialog, has the keyboard from here on.
-  screen.Reassert();
+  screen.Keeper().Reassert();
   return screen.Handle();
 }
 
-void Login::cmdCancel_Click() {
-  if (!cmdCancel.Enabled()) return;
+void Login::CancelUnlock() {
+  if (!cancelButton_.Enabled()) return;
   Hide();
   LockScreen& screen = flow_.Screen();
   screen.Show();
   // However fast the next keys come, they must find the lock screen active, not this hidden
   // dialog.
-  screen.RequestReassert();
+  screen.Keeper().RequestReassert();
   screen.ClearSurface();
   ApplyCursorAction(store::CursorOnLoginCancel(store::ReadSetting(store::kCursor)));
 }
@@ -299,26 +289,22 @@ void Login::cmdCancel_Click() {
 std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
-      pauseTimer.Forget();
+      pauseTimer_.Forget();
       break;
     case WM_ACTIVATE:
       // Active while hidden, the dialog would take the keys typed on the lock screen.
       if (LOWORD(wParam) != WA_INACTIVE && !IsWindowVisible(Handle())) {
-        flow_.Screen().RequestReassert();
+        flow_.Screen().Keeper().RequestReassert();
       }
       break;
     case WM_STYLECHANGING:
-      // Another program's change of the styles (layered, click-through, a child) is refused.
-      if (InSendMessage() && !keepingPlace_) {
-        auto& change = *reinterpret_cast<STYLESTRUCT*>(lParam);
-        change.styleNew = change.styleOld;
-      }
+      if (!keepingPlace_) RefuseStyleChangeFromOutside(lParam);
       return 0;
     case WM_WINDOWPOSCHANGED:
     case WM_STYLECHANGED:
     case WM_SIZE:
     case WM_ENABLE:
-      if (!keepingPlace_ && Displaced()) flow_.Screen().RequestReassert();
+      if (!keepingPlace_ && Displaced()) flow_.Screen().Keeper().RequestReassert();
       break;
     case WM_SYSCOMMAND:
       // From the keys the window menu opens on its own, as a click on the caption opens it: the
@@ -338,7 +324,7 @@ std::optional<LRESULT> Login::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (!focusPosted_) return 0;  // posted by another program
       focusPosted_ = false;
       if (IsWindowVisible(Handle()) && GetActiveWindow() == Handle()) {
-        SetFocus(txtPassword.Handle());
+        SetFocus(passwordBox_.Handle());
       }
       return 0;
     default:

@@ -2,8 +2,9 @@
 // The chosen style drawn small inside a window of another program, as the system's screen-saver
 // settings show it in their little monitor: a child window over that window's client area. It
 // locks nothing, takes no key and asks for no password; it goes when that window goes.
-#include "store/settings.hpp"
-#include "styles/styles.hpp"
+#include <string>
+
+#include "styles/style_set.hpp"
 #include "ui/surface.hpp"
 #include "ui/timer.hpp"
 #include "ui/window.hpp"
@@ -15,8 +16,8 @@ class PreviewWindow : public ui::Window {
   explicit PreviewWindow(HWND parent) : parent_(parent) {}
 
   // The frames of the vortex, and the look for the parent window.
-  ui::Timer vortexTimer{1, 1};
-  ui::Timer parentTimer{2, 250};
+  ui::Timer vortexTimer_{1, 1};
+  ui::Timer parentTimer_{2, 250};
 
  protected:
   ui::WindowParams Params() const override;
@@ -27,14 +28,13 @@ class PreviewWindow : public ui::Window {
 
  private:
   void DrawStyle();
-  // A picture that stands for the whole screen, shrunk or stretched onto the whole preview.
-  void DrawScaled(HDC source, int width, int height);
+  styles::Canvas Canvas() { return {Handle(), surface_, scale_, decoyPicture_}; }
 
   HWND parent_;
   ui::Surface surface_;
   ui::TwipScale scale_;
-  styles::VortexGeometry geometry_{};
-  styles::VortexPainter vortex_;
+  std::string decoyPicture_;
+  styles::StyleSet styles_;
 };
 
 }  // namespace mv::lock

@@ -1,11 +1,6 @@
 #include "lock/preview_window.hpp"
 
-#include "base/gdi_win.hpp"
-#include "store/decisions.hpp"
-#include "store/paths.hpp"
-#include "ui/picture.hpp"
 #include "ui/units.hpp"
-#include "winapi/capture.hpp"
 
 namespace mv::lock {
 
@@ -32,62 +27,24 @@ void PreviewWindow::OnOpen() {
   surface_.Resize(client.right, client.bottom);
   scale_ = {ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
   DrawStyle();
-  parentTimer.SetEnabled(Handle(), true);
+  parentTimer_.SetEnabled(Handle(), true);
   ShowWindow(Handle(), SW_SHOWNA);
 }
 
-// What the lock screen would show, at the preview's size; a style that cannot be drawn leaves it
-// black.
+// What the lock screen would show, at the preview's size.
 void PreviewWindow::DrawStyle() {
-  switch (store::StyleOnActivation(store::ReadSetting(store::kStyle))) {
-    case store::StyleAction::DecoyPicture: {
-      if (const base::WindowDc dc(Handle()); dc.Get()) {
-        styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES),
-                                    GetDeviceCaps(dc.Get(), VERTRES));
-      }
-      const ui::Picture picture = ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName()));
-      if (picture.Empty()) break;
-      base::MemoryDc source(surface_.Dc());
-      if (base::Selection selected(source.Get(), picture.Bitmap()); selected.Ok()) {
-        DrawScaled(source.Get(), picture.Width(), picture.Height());
-      }
-      break;
-    }
-    case store::StyleAction::ScreenCapture: {
-      ui::Surface screen;
-      if (winapi::CaptureScreenToPicture(screen))
-        DrawScaled(screen.Dc(), screen.Width(), screen.Height());
-      break;
-    }
-    case store::StyleAction::TiledPicture: {
-      styles::PaintTiles(ui::Picture::Load(store::ProgramFile(store::ReadSetting(store::kTile))),
-                         surface_, scale_);
-      break;
-    }
-    case store::StyleAction::Vortex:
-      // No pointer moves over the preview: the vortex streams from its middle.
-      geometry_ = styles::VortexGeometryOf(Handle(), scale_);
-      styles::SetVortexCentre(geometry_.AreaWidth / 2, geometry_.AreaHeight / 2, geometry_);
-      styles::InitVortex();
-      vortexTimer.SetEnabled(Handle(), true);
-      break;
-    case store::StyleAction::Nothing:
-      break;
-  }
-}
-
-void PreviewWindow::DrawScaled(HDC source, int width, int height) {
-  SetStretchBltMode(surface_.Dc(), HALFTONE);
-  SetBrushOrgEx(surface_.Dc(), 0, 0, nullptr);
-  StretchBlt(surface_.Dc(), 0, 0, surface_.Width(), surface_.Height(), source, 0, 0, width, height,
-             SRCCOPY);
+  styles::Style* style = styles_.Chosen();
+  if (!style) return;
+  decoyPicture_ = styles::DecoyPictureFor(Handle());
+  style->DrawInPreview(Canvas());
+  if (style->Moves()) vortexTimer_.SetEnabled(Handle(), true);
 }
 
 void PreviewWindow::OnTimer(UINT_PTR id) {
-  if (id == vortexTimer.Id()) vortex_.Frame(Handle(), surface_, scale_, geometry_);
+  if (id == vortexTimer_.Id()) styles_.Vortex().Frame(Canvas());
   // The system takes a child with its parent; should this one outlive it all the same, the
   // program still ends.
-  if (id == parentTimer.Id() && !IsWindow(parent_)) Close();
+  if (id == parentTimer_.Id() && !IsWindow(parent_)) Close();
 }
 
 std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM, LPARAM) {
@@ -95,8 +52,8 @@ std::optional<LRESULT> PreviewWindow::OnMessage(UINT msg, WPARAM, LPARAM) {
     case WM_ERASEBKGND:
       return 1;
     case WM_DESTROY:
-      vortexTimer.Forget();
-      parentTimer.Forget();
+      vortexTimer_.Forget();
+      parentTimer_.Forget();
       return 0;
     default:
       return std::nullopt;

@@ -1,8 +1,11 @@
 #pragma once
 // The settings dialog "Murkveil": the first window of every run. Two pages of options, a preview
 // of the lock screen's style, and the password; Apply and OK save them.
+#include <string>
+
 #include "settings/settings_flow.hpp"
 #include "store/settings.hpp"
+#include "styles/style_set.hpp"
 #include "ui/check_box.hpp"
 #include "ui/control.hpp"
 #include "ui/image_box.hpp"
@@ -33,36 +36,38 @@ class SettingsDialog : public ui::Window {
 
   // Saves, then, only when the save worked, closes the dialog and shows the lock screen (but for
   // the dialog alone).
-  void cmdOK_Click();
+  void SaveAndClose();
   // Ends without saving.
-  void cmdCancel_Click();
+  void CloseWithoutSaving();
   // Saves and keeps the dialog open.
-  void cmdApply_Click();
+  void ApplySettings();
   // The lock is coming up: the dialog stays open but hidden, holds no password any more and
   // answers no command, click or change, whoever sends it.
   void Seal();
+  // The decoy picture's file name for the display the dialog opened on.
+  const std::string& DecoyPicture() const { return decoyPicture_; }
 
   // The controls, in tab order.
-  ui::CheckBox displayCursor;  // "Display cursor"
-  ui::CheckBox allowCancel;    // "Allow login cancel"
-  ui::Slider Slider;
-  ui::Button OK;
-  ui::Button Cancel;
-  ui::Button Apply;
-  ui::TabStrip TabStrip;
-  ui::Frame ScreenSetting;
-  ui::PictureBox picturePreview;  // the picture preview
-  ui::PictureBox capturePreview;  // the capture preview
-  ui::Frame General;
-  ui::TextBox txtPass;
-  ui::Label lblPassword;
-  ui::CheckBox chkLockSys;
-  ui::CheckBox chkTaskLog;
-  ui::CheckBox chkShowFailures;  // "Tell me about failed attempts after unlocking"
-  ui::CheckBox chkSetup;
-  // The arrow pointer over each preview: 0 on picturePreview, 1 on capturePreview.
-  ui::ImageBox previewPointers[2];
-  ui::Tooltips Tips;
+  ui::CheckBox cursorBox_;  // "Display cursor"
+  ui::CheckBox cancelBox_;  // "Allow login cancel"
+  ui::Slider styleSlider_;
+  ui::Button okButton_;
+  ui::Button cancelButton_;
+  ui::Button applyButton_;
+  ui::TabStrip tabStrip_;
+  ui::Frame screenFrame_;
+  ui::PictureBox picturePreview_;  // the picture preview
+  ui::PictureBox capturePreview_;  // the capture preview
+  ui::Frame generalFrame_;
+  ui::TextBox passwordBox_;
+  ui::Label passwordLabel_;
+  ui::CheckBox systemLockBox_;
+  ui::CheckBox taskLogBox_;
+  ui::CheckBox showFailuresBox_;  // "Tell me about failed attempts after unlocking"
+  ui::CheckBox setupBox_;
+  // The arrow pointer over each preview: 0 on picturePreview_, 1 on capturePreview_.
+  ui::ImageBox previewPointers_[2];
+  ui::Tooltips tips_;
 
  protected:
   ui::WindowParams Params() const override;
@@ -74,8 +79,8 @@ class SettingsDialog : public ui::Window {
   void OnCloseRequest() override;
   // Enter and Esc, and commands from outside, may name the buttons by their ids alone.
   void OnTimer(UINT_PTR id) override;
-  void OnOk() override { cmdOK_Click(); }
-  void OnCancel() override { cmdCancel_Click(); }
+  void OnOk() override { SaveAndClose(); }
+  void OnCancel() override { CloseWithoutSaving(); }
   std::optional<LRESULT> OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -89,13 +94,16 @@ class SettingsDialog : public ui::Window {
   // could not be stored: nothing is written then.
   bool SaveSettings();
 
-  void TabStrip_Click();
-  void Slider_Scroll();
-  void displayCursor_Click();
+  void ShowSelectedPage();
+  void ShowChosenStyle();
+  void ShowCursorChoice();
   void ShowCursorImages(bool shown);
   void Edited();
 
   SettingsFlow& flow_;
+  // The decoy picture's file name, built from the display's size at the opening.
+  std::string decoyPicture_;
+  styles::StyleSet styles_;
   HWND lastFocus_ = nullptr;
   StartMode startMode_ = StartMode::BySetup;
   HWND owner_ = nullptr;

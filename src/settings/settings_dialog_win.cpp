@@ -21,21 +21,21 @@ constexpr int kIconId = 1;
 constexpr int kPointerId = 2;  // the arrow pointer of the preview, a cursor resource
 
 enum ControlId {
-  kDisplayCursor = 101,
-  kAllowCancel,
+  kCursorBox = 101,
+  kCancelBox,
   kSlider,
   kApply,
   kTabStrip,
-  kScreenSetting,
+  kScreenFrame,
   kPicturePreview,
   kCapturePreview,
-  kGeneral,
-  kTxtPass,
-  kLblPassword,
-  kChkLockSys,
-  kChkTaskLog,
-  kChkSetup,
-  kChkShowFailures,
+  kGeneralFrame,
+  kPasswordBox,
+  kPasswordLabel,
+  kSystemLockBox,
+  kTaskLogBox,
+  kSetupBox,
+  kShowFailuresBox,
 };
 
 HICON PointerPicture() {
@@ -71,56 +71,59 @@ ui::WindowParams SettingsDialog::Params() const {
 }
 
 // Created in tab order, which is also the order of the system's Tab key walk; the tab strip lies
-// beneath the controls of its pages even so (see TabStrip).
+// beneath the controls of its pages even so (see tabStrip_).
 void SettingsDialog::CreateControls() {
   const HWND w = Handle();
-  displayCursor.Create(w, "Display cursor", {2760, 600, 1695, 255}, kDisplayCursor);
-  allowCancel.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kAllowCancel);
-  Slider.Create(w, {240, 2760, 2055, 495}, kSlider, 1, 5, 5);
-  OK.Create(w, "OK", {1320, 4560, 1095, 375}, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
-  Cancel.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL,
-                WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-  Apply.Create(w, "Apply", {3720, 4560, 1095, 375}, kApply,
-               WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
-  TabStrip.Create(w, {0, 0, 4935, 4455}, kTabStrip, {"Display", "Security"});
-  ScreenSetting.Create(w, "Screen", {120, 480, 2415, 2175}, kScreenSetting);
-  picturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
-                        kPicturePreview);
-  capturePreview.Create(ScreenSetting.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
-                        kCapturePreview);
-  General.Create(w, "General", {120, 480, 3975, 2175}, kGeneral);
-  General.Hide();
-  txtPass.Create(General.Handle(), {1200, 1200, 2415, 285}, kTxtPass, L'*');
-  lblPassword.Create(General.Handle(), "Password:", {240, 1200, 975, 255}, kLblPassword);
-  chkLockSys.Create(General.Handle(), "Lock system", {240, 360, 1455, 255}, kChkLockSys);
-  chkTaskLog.Create(General.Handle(), "Track system tasks", {240, 720, 1695, 255}, kChkTaskLog);
-  chkShowFailures.Create(General.Handle(), "Tell me about failed attempts after unlocking",
-                         {240, 1680, 3615, 255}, kChkShowFailures);
-  chkSetup.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kChkSetup);
+  cursorBox_.Create(w, "Display cursor", {2760, 600, 1695, 255}, kCursorBox);
+  cancelBox_.Create(w, "Allow login cancel", {2760, 960, 1935, 255}, kCancelBox);
+  styleSlider_.Create(w, {240, 2760, 2055, 495}, kSlider, 1, styles::StyleSet::kCount,
+                      styles::StyleSet::kCount);
+  okButton_.Create(w, "OK", {1320, 4560, 1095, 375}, IDOK,
+                   WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
+  cancelButton_.Create(w, "Cancel", {2520, 4560, 1095, 375}, IDCANCEL,
+                       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+  applyButton_.Create(w, "Apply", {3720, 4560, 1095, 375}, kApply,
+                      WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON);
+  tabStrip_.Create(w, {0, 0, 4935, 4455}, kTabStrip, {"Display", "Security"});
+  screenFrame_.Create(w, "Screen", {120, 480, 2415, 2175}, kScreenFrame);
+  picturePreview_.Create(screenFrame_.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
+                         kPicturePreview);
+  capturePreview_.Create(screenFrame_.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
+                         kCapturePreview);
+  generalFrame_.Create(w, "General", {120, 480, 3975, 2175}, kGeneralFrame);
+  generalFrame_.Hide();
+  passwordBox_.Create(generalFrame_.Handle(), {1200, 1200, 2415, 285}, kPasswordBox, L'*');
+  passwordLabel_.Create(generalFrame_.Handle(), "Password:", {240, 1200, 975, 255}, kPasswordLabel);
+  systemLockBox_.Create(generalFrame_.Handle(), "Lock system", {240, 360, 1455, 255},
+                        kSystemLockBox);
+  taskLogBox_.Create(generalFrame_.Handle(), "Track system tasks", {240, 720, 1695, 255},
+                     kTaskLogBox);
+  showFailuresBox_.Create(generalFrame_.Handle(), "Tell me about failed attempts after unlocking",
+                          {240, 1680, 3615, 255}, kShowFailuresBox);
+  setupBox_.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kSetupBox);
 
   const HICON pointer = PointerPicture();
-  previewPointers[0].Create(picturePreview, {1200, 960, 480, 480}, pointer);
-  previewPointers[1].Create(capturePreview, {1200, 960, 480, 480}, pointer);
+  previewPointers_[0].Create(picturePreview_, {1200, 960, 480, 480}, pointer);
+  previewPointers_[1].Create(capturePreview_, {1200, 960, 480, 480}, pointer);
 
-  OK.OnClick = [this] { cmdOK_Click(); };
-  Cancel.OnClick = [this] { cmdCancel_Click(); };
-  Apply.OnClick = [this] { cmdApply_Click(); };
-  TabStrip.OnClick = [this] { TabStrip_Click(); };
-  Slider.OnScroll = [this] { Slider_Scroll(); };
-  displayCursor.OnChange = [this] { displayCursor_Click(); };
-  for (ui::CheckBox* box : {&allowCancel, &chkLockSys, &chkSetup, &chkTaskLog, &chkShowFailures}) {
-    box->OnChange = [this] { Edited(); };
+  okButton_.onClick_ = [this] { SaveAndClose(); };
+  cancelButton_.onClick_ = [this] { CloseWithoutSaving(); };
+  applyButton_.onClick_ = [this] { ApplySettings(); };
+  tabStrip_.onClick_ = [this] { ShowSelectedPage(); };
+  styleSlider_.onScroll_ = [this] { ShowChosenStyle(); };
+  cursorBox_.onChange_ = [this] { ShowCursorChoice(); };
+  for (ui::CheckBox* box :
+       {&cancelBox_, &systemLockBox_, &setupBox_, &taskLogBox_, &showFailuresBox_}) {
+    box->onChange_ = [this] { Edited(); };
   }
-  txtPass.OnChange = [this] { Edited(); };
+  passwordBox_.onChange_ = [this] { Edited(); };
 }
 
 // The opening: each load step that fails is skipped.
 void SettingsDialog::OnOpen() {
   lastFocus_ = nullptr;
   previews_ = true;
-  if (const base::WindowDc dc(Handle()); dc.Get()) {
-    styles::SetDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
-  }
+  decoyPicture_ = styles::DecoyPictureFor(Handle());
   if (!GoesStraightToLock()) {
     OpenPages();
     Show();
@@ -133,7 +136,7 @@ void SettingsDialog::OnOpen() {
   // pages only once the lock is on the screen, painted (a timer comes after every paint), and
   // without the password, the screen copy or a preview's picture.
   Hide();
-  flow_.ShowLockScreen();
+  flow_.ShowLockScreen(decoyPicture_);
   pagesPending_ = true;
   afterFirstPaint_.SetEnabled(Handle(), true);
 }
@@ -145,7 +148,7 @@ void SettingsDialog::OpenPages() {
 
   if (previews_) {
     if (std::optional<std::string> stored = store::LoadStoredPassword()) {
-      txtPass.SetText(*stored);
+      passwordBox_.SetText(*stored);
       base::Wipe(*stored);
     }
   }
@@ -153,20 +156,19 @@ void SettingsDialog::OpenPages() {
   LoadSettings();
 
   if (previews_) {
-    winapi::CaptureScreenToPicture(capturePreview.DrawingSurface());
+    winapi::CaptureScreenToPicture(capturePreview_.DrawingSurface());
     // The copy keeps the display's size; the box shows its top-left corner at full size.
-    capturePreview.SetSize(kPreviewWidth, kPreviewHeight);
-    capturePreview.Refresh();
+    capturePreview_.SetSize(kPreviewWidth, kPreviewHeight);
+    capturePreview_.Refresh();
   }
 
-  TabStrip_Click();
+  ShowSelectedPage();
 
-  if (previews_)
-    picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(styles::DecoyPictureName())));
+  if (previews_) picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(decoyPicture_)));
 
-  Slider_Scroll();
+  ShowChosenStyle();
 
-  Apply.SetEnabled(false);
+  applyButton_.SetEnabled(false);
 }
 
 // Each value goes to its control at once; a value a control cannot take leaves it as it was.
@@ -175,8 +177,8 @@ void SettingsDialog::LoadSettings() {
     if (const auto value = store::CheckBoxFromSetting(store::ReadSetting(key)))
       box.SetValue(*value);
   };
-  toCheckBox(store::kSysLock, chkLockSys);
-  toCheckBox(store::kTaskLog, chkTaskLog);
+  toCheckBox(store::kSysLock, systemLockBox_);
+  toCheckBox(store::kTaskLog, taskLogBox_);
 
   const std::string cursor = store::ReadSetting(store::kCursor);
   switch (store::CursorImagesFromSetting(cursor)) {
@@ -189,16 +191,16 @@ void SettingsDialog::LoadSettings() {
     case store::CursorAction::Nothing:
       break;
   }
-  if (const auto value = store::CheckBoxFromSetting(cursor)) displayCursor.SetValue(*value);
+  if (const auto value = store::CheckBoxFromSetting(cursor)) cursorBox_.SetValue(*value);
 
-  // A number outside 1 to 5 puts the slider at the nearer end: the control clamps it.
+  // A number outside the styles' numbers puts the slider at the nearer end: the control clamps it.
   if (const auto value = store::SliderFromSetting(store::ReadSetting(store::kStyle)))
-    Slider.SetValue(*value);
+    styleSlider_.SetValue(*value);
 
-  toCheckBox(store::kCancel, allowCancel);
-  toCheckBox(store::kSetup, chkSetup);
+  toCheckBox(store::kCancel, cancelBox_);
+  toCheckBox(store::kSetup, setupBox_);
   // Checked but for a stored 0: the failed attempts are told unless that was switched off.
-  chkShowFailures.SetValue(
+  showFailuresBox_.SetValue(
       store::ShowFailuresBoxFromSetting(store::ReadSetting(store::kShowFailures)));
 }
 
@@ -211,74 +213,56 @@ bool SettingsDialog::GoesStraightToLock() {
 
 // ---- the pages and the preview
 
-void SettingsDialog::TabStrip_Click() {
-  const std::string page = TabStrip.SelectedCaption();
+void SettingsDialog::ShowSelectedPage() {
+  const std::string page = tabStrip_.SelectedCaption();
   if (page == "Display") {
-    displayCursor.Show();
-    allowCancel.Show();
-    chkSetup.Show();
-    ScreenSetting.Show();
-    Slider.Show();
-    General.Hide();
+    cursorBox_.Show();
+    cancelBox_.Show();
+    setupBox_.Show();
+    screenFrame_.Show();
+    styleSlider_.Show();
+    generalFrame_.Hide();
   } else if (page == "Security") {
-    displayCursor.Hide();
-    allowCancel.Hide();
-    chkSetup.Hide();
-    ScreenSetting.Hide();
-    Slider.Hide();
-    General.Show();
+    cursorBox_.Hide();
+    cancelBox_.Hide();
+    setupBox_.Hide();
+    screenFrame_.Hide();
+    styleSlider_.Hide();
+    generalFrame_.Show();
   }
 }
 
-void SettingsDialog::Slider_Scroll() {
-  // picturePreview first, then capturePreview.
+void SettingsDialog::ShowChosenStyle() {
+  // picturePreview_ first, then capturePreview_.
   const auto showPreview = [this](bool picture) {
-    picturePreview.SetVisible(picture);
-    capturePreview.SetVisible(!picture);
+    picturePreview_.SetVisible(picture);
+    capturePreview_.SetVisible(!picture);
   };
   // A picture that does not load leaves the one the box had; a dialog that no one sees again
   // loads none.
   const auto loadPicture = [this](const std::string& name) {
-    if (previews_) picturePreview.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
+    if (previews_) picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
   };
-  switch (Slider.Value()) {
-    case 1:
-      showPreview(true);
-      loadPicture(styles::DecoyPictureName());
-      ScreenSetting.SetText("Screen (Decoy Picture)");
-      break;
-    case 2:
-      showPreview(true);
-      picturePreview.ClearPicture();
-      ScreenSetting.SetText("Screen (Blank Screen)");
-      break;
-    case 3:
-      showPreview(false);
-      ScreenSetting.SetText("Screen (Screen Capture)");
-      break;
-    case 4:
-      showPreview(true);
-      loadPicture(store::ReadSetting(store::kTile));
-      ScreenSetting.SetText("Screen (Tiled Picture)");
-      break;
-    case 5:
-      showPreview(true);
-      picturePreview.ClearPicture();
-      ScreenSetting.SetText("Screen (Vortex!)");
-      break;
-    default:
-      break;
+  if (const styles::Style* style = styles_.At(styleSlider_.Value())) {
+    const styles::SettingsPreview preview = style->InSettings(decoyPicture_);
+    showPreview(!preview.screenCopy);
+    if (preview.picture) {
+      loadPicture(*preview.picture);
+    } else if (!preview.screenCopy) {
+      picturePreview_.ClearPicture();
+    }
+    screenFrame_.SetText(std::string("Screen (") + style->Name() + ")");
   }
-  Apply.SetEnabled(true);
+  applyButton_.SetEnabled(true);
 }
 
-// previewPointers[0] first, then [1].
+// previewPointers_[0] first, then [1].
 void SettingsDialog::ShowCursorImages(bool shown) {
-  for (auto& image : previewPointers) image.SetVisible(shown);
+  for (auto& image : previewPointers_) image.SetVisible(shown);
 }
 
-void SettingsDialog::displayCursor_Click() {
-  switch (displayCursor.Value()) {
+void SettingsDialog::ShowCursorChoice() {
+  switch (cursorBox_.Value()) {
     case 0:
       ShowCursorImages(false);
       break;
@@ -288,15 +272,15 @@ void SettingsDialog::displayCursor_Click() {
     default:
       break;
   }
-  Apply.SetEnabled(true);
+  applyButton_.SetEnabled(true);
 }
 
-void SettingsDialog::Edited() { Apply.SetEnabled(true); }
+void SettingsDialog::Edited() { applyButton_.SetEnabled(true); }
 
 // ---- saving and leaving
 
 bool SettingsDialog::SaveSettings() {
-  std::string password = txtPass.Text();
+  std::string password = passwordBox_.Text();
   const store::SaveResult result = store::SaveStoredPassword(password);
   base::Wipe(password);
   if (result != store::SaveResult::Saved) {
@@ -305,42 +289,42 @@ bool SettingsDialog::SaveSettings() {
     ui::ShowMessage(Handle(), SaveFailureText(result), kCaption, MB_OK | MB_ICONERROR);
     return false;
   }
-  picturePreview.SetMousePointer(LoadCursor(nullptr, IDC_WAIT));
+  picturePreview_.SetMousePointer(LoadCursor(nullptr, IDC_WAIT));
 
-  store::WriteSetting(store::kStyle, Slider.Value());
-  store::WriteSetting(store::kCursor, displayCursor.Value());
-  store::WriteSetting(store::kCancel, allowCancel.Value());
-  store::WriteSetting(store::kTaskLog, chkTaskLog.Value());
-  store::WriteSetting(store::kSysLock, chkLockSys.Value());
-  store::WriteSetting(store::kSetup, chkSetup.Value());
-  store::WriteSetting(store::kShowFailures, chkShowFailures.Value());
+  store::WriteSetting(store::kStyle, styleSlider_.Value());
+  store::WriteSetting(store::kCursor, cursorBox_.Value());
+  store::WriteSetting(store::kCancel, cancelBox_.Value());
+  store::WriteSetting(store::kTaskLog, taskLogBox_.Value());
+  store::WriteSetting(store::kSysLock, systemLockBox_.Value());
+  store::WriteSetting(store::kSetup, setupBox_.Value());
+  store::WriteSetting(store::kShowFailures, showFailuresBox_.Value());
 
   // A disabled button cannot keep the focus: it goes on to the next control.
-  if (HWND apply = Apply.Handle(); apply && GetFocus() == apply) {
+  if (HWND apply = applyButton_.Handle(); apply && GetFocus() == apply) {
     SetFocus(GetNextDlgTabItem(Handle(), apply, FALSE));
   }
-  Apply.SetEnabled(false);
+  applyButton_.SetEnabled(false);
   return true;
 }
 
-void SettingsDialog::cmdApply_Click() { SaveSettings(); }
+void SettingsDialog::ApplySettings() { SaveSettings(); }
 
-void SettingsDialog::cmdOK_Click() {
+void SettingsDialog::SaveAndClose() {
   if (!SaveSettings()) return;
   Close();
-  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen();
+  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen(decoyPicture_);
 }
 
-void SettingsDialog::cmdCancel_Click() { Close(); }
+void SettingsDialog::CloseWithoutSaving() { Close(); }
 
 void SettingsDialog::Seal() {
-  txtPass.Wipe();
+  passwordBox_.Wipe();
   Hide();
   SetInert(true);
   // The previews hold a screen-sized copy and picture each, which the lock needs the room for.
   previews_ = false;
-  picturePreview.ClearPicture();
-  capturePreview.DrawingSurface().Free();
+  picturePreview_.ClearPicture();
+  capturePreview_.DrawingSurface().Free();
 }
 
 void SettingsDialog::OnTimer(UINT_PTR id) {
@@ -351,11 +335,11 @@ void SettingsDialog::OnTimer(UINT_PTR id) {
     pagesPending_ = false;
     OpenPages();
   }
-  if (!Tips.Handle() && OK.Handle()) {
-    Tips.Create(Handle());
-    Tips.Add(OK, "OK");
-    Tips.Add(Cancel, "Cancel");
-    Tips.Add(Apply, "Apply");
+  if (!tips_.Handle() && okButton_.Handle()) {
+    tips_.Create(Handle());
+    tips_.Add(okButton_, "OK");
+    tips_.Add(cancelButton_, "Cancel");
+    tips_.Add(applyButton_, "Apply");
   }
 }
 
@@ -364,7 +348,7 @@ void SettingsDialog::OnCloseRequest() {
 }
 
 bool SettingsDialog::OnClosing() {
-  txtPass.Wipe();  // the box's buffer is freed with the window, not cleared
+  passwordBox_.Wipe();  // the box's buffer is freed with the window, not cleared
   flow_.CloseLockWindows();
   return true;  // and this window goes with them
 }
@@ -379,10 +363,10 @@ std::optional<LRESULT> SettingsDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM
       // Controls on the pages take the colour of the page, whatever the theme paints it in.
       RECT control{}, strip{}, overlap{};
       GetWindowRect(reinterpret_cast<HWND>(lParam), &control);
-      GetWindowRect(TabStrip.Handle(), &strip);
+      GetWindowRect(tabStrip_.Handle(), &strip);
       if (!IntersectRect(&overlap, &control, &strip)) return std::nullopt;
-      SetBkColor(reinterpret_cast<HDC>(wParam), TabStrip.PageColour());
-      return reinterpret_cast<LRESULT>(TabStrip.PageBrush());
+      SetBkColor(reinterpret_cast<HDC>(wParam), tabStrip_.PageColour());
+      return reinterpret_cast<LRESULT>(tabStrip_.PageBrush());
     }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {

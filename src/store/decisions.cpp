@@ -56,13 +56,13 @@ CursorAction CursorOnActivation(std::string_view text) {
 
 CursorAction CursorOnLoginCancel(std::string_view text) { return CursorOnActivation(text); }
 
-StyleAction StyleOnActivation(std::string_view text) {
-  return Decide(text,
-                {{1, StyleAction::DecoyPicture},
-                 {3, StyleAction::ScreenCapture},
-                 {4, StyleAction::TiledPicture},
-                 {5, StyleAction::Vortex}},
-                StyleAction::Nothing, NotANumber::FirstBranch);
+std::optional<int> StyleOnActivation(std::string_view text, int count) {
+  const auto number = ParseNumber(text);
+  if (!number) return 1;
+  for (int style = 1; style <= count; ++style) {
+    if (*number == style) return style;
+  }
+  return std::nullopt;
 }
 
 ButtonAction CancelButtonOnLoginOpening(std::string_view text) {

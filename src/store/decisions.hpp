@@ -33,8 +33,10 @@ TaskLogAction TaskLogOnActivation(std::string_view text);
 CursorAction CursorOnActivation(std::string_view text);
 CursorAction CursorOnLoginCancel(std::string_view text);
 
-enum class StyleAction { Nothing, DecoyPicture, ScreenCapture, TiledPicture, Vortex };
-StyleAction StyleOnActivation(std::string_view text);
+// "Style" at the lock screen's activation and in a preview: the number of the style to draw, of
+// the `count` there are (1 to count). A text that is not a number names the first; nullopt when the
+// number names none.
+std::optional<int> StyleOnActivation(std::string_view text, int count);
 
 enum class ButtonAction { Keep, Disable, Enable };
 // "Cancel" at the unlock dialog's opening.

@@ -18,10 +18,9 @@
 
 namespace mv::styles {
 
-// The file name of the decoy picture for this run; empty until the settings dialog's opening
-// builds it from the display's size in pixels.
-const std::string& DecoyPictureName();
-void SetDecoyPictureName(int widthPixels, int heightPixels);
+// The file name of the decoy picture for the display the window is on, from its size in pixels;
+// empty when the display cannot be asked.
+std::string DecoyPictureFor(HWND window);
 
 // Paints the picture over the surface at its natural size, columns left to right, each column top
 // to bottom, at the tile positions worked out in twips. Stops at the first tile that fails to
@@ -113,12 +112,12 @@ class DrawnRects {
 // The sizes the vortex needs of the window it runs on, in twips at the given scale.
 VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale);
 
-// The vortex on a window: each frame of the program's vortex drawn onto the window's surface with
+// The vortex on a window: each frame of the window's vortex drawn onto the window's surface with
 // the canvas's pens, and only what it drew copied to the window.
 class VortexPainter {
  public:
-  void Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
-             const VortexGeometry& geometry);
+  void Frame(HWND window, ui::Surface& surface, ui::TwipScale scale, const VortexGeometry& geometry,
+             Vortex& vortex);
 
  private:
   VortexCanvas canvas_;

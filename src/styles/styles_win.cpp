@@ -6,19 +6,10 @@
 #include "styles/tile_math.hpp"
 
 namespace mv::styles {
-namespace {
-
-std::string& DecoyName() {
-  static std::string name;
-  return name;
-}
-
-}  // namespace
-
-const std::string& DecoyPictureName() { return DecoyName(); }
-
-void SetDecoyPictureName(int widthPixels, int heightPixels) {
-  DecoyName() = BuildDecoyPictureName(widthPixels, heightPixels);
+std::string DecoyPictureFor(HWND window) {
+  const base::WindowDc dc(window);
+  if (!dc.Get()) return {};
+  return BuildDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
 }
 
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale) {
@@ -118,10 +109,10 @@ VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale) {
 }
 
 void VortexPainter::Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
-                          const VortexGeometry& geometry) {
+                          const VortexGeometry& geometry, Vortex& vortex) {
   {
     VortexCanvas::Pass pass(canvas_, surface, scale);
-    VortexFrame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
+    vortex.Frame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
       if (const std::optional<PixelLine> drawn = pass.Draw(line)) drawn_.Add(*drawn, surface);
     });
   }

@@ -125,9 +125,7 @@ void Vortex::Frame(std::int32_t width, std::int32_t height, const LineDrawer& dr
   }
 }
 
-namespace {
-
-std::uint32_t ProgramSeed() {
+std::uint32_t VortexSeed() {
   std::uint32_t seed =
       static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   try {
@@ -136,27 +134,6 @@ std::uint32_t ProgramSeed() {
     // No entropy source: the clock alone is enough to vary the pattern.
   }
   return seed;
-}
-
-}  // namespace
-
-Vortex& ProgramVortex() {
-  static Vortex vortex{UnitRandom(ProgramSeed())};
-  return vortex;
-}
-
-void ResetProgramVortex(RandomSource random) { ProgramVortex() = Vortex(std::move(random)); }
-
-void SetVortexCentre(std::int32_t X, std::int32_t Y, const VortexGeometry& geometry) {
-  ProgramVortex().SetCentre(X, Y, geometry);
-}
-
-std::int16_t VortexLevel(std::int32_t X, std::int32_t Y) { return ProgramVortex().Level(X, Y); }
-
-void InitVortex() { ProgramVortex().Init(); }
-
-void VortexFrame(std::int32_t width, std::int32_t height, const LineDrawer& draw) {
-  ProgramVortex().Frame(width, height, draw);
 }
 
 }  // namespace mv::styles

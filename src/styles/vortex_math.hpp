@@ -111,15 +111,7 @@ class Vortex {
   RandomSource random_;
 };
 
-// The program's one vortex, zero at start and seeded once.
-Vortex& ProgramVortex();
-// Starts the program's vortex afresh from zero with another generator (tests).
-void ResetProgramVortex(RandomSource random);
-
-// The program's vortex routines, called by the lock window.
-void SetVortexCentre(std::int32_t X, std::int32_t Y, const VortexGeometry& geometry);
-std::int16_t VortexLevel(std::int32_t X, std::int32_t Y);
-void InitVortex();
-void VortexFrame(std::int32_t width, std::int32_t height, const LineDrawer& draw);
+// A seed that differs from run to run, for a window's vortex.
+std::uint32_t VortexSeed();
 
 }  // namespace mv::styles

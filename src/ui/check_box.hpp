@@ -14,7 +14,7 @@ class CheckBox : public Control {
   int Value() const;
   // A value other than 0, 1 or 2 is refused. Runs the change handler when the value changes.
   void SetValue(int value);
-  std::function<void()> OnChange;
+  std::function<void()> onChange_;
 
  protected:
   // A click toggles between unchecked and checked; a grayed box becomes checked. Grayed only

@@ -28,7 +28,7 @@ void CheckBox::SetValue(int value) {
   static constexpr WPARAM kStates[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
   SendMessage(hwnd, BM_SETCHECK, kStates[value], 0);
   // The system sends no notification for a value set by a message: the handler is run here.
-  if (OnChange) OnChange();
+  if (onChange_) onChange_();
 }
 
 std::optional<LRESULT> CheckBox::OnNotification(UINT msg, WPARAM wParam, LPARAM) {

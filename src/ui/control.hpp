@@ -67,7 +67,7 @@ std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam);
 class Button : public Control {
  public:
   void Create(HWND container, const std::string& caption, TwipRect twips, int id, DWORD style);
-  std::function<void()> OnClick;
+  std::function<void()> onClick_;
 
  protected:
   std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -172,8 +172,8 @@ void Button::Create(HWND container, const std::string& caption, TwipRect twips, 
 }
 
 std::optional<LRESULT> Button::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
-  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED || !OnClick) return std::nullopt;
-  OnClick();
+  if (msg != WM_COMMAND || HIWORD(wParam) != BN_CLICKED || !onClick_) return std::nullopt;
+  onClick_();
   return 0;
 }
 

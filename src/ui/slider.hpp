@@ -16,7 +16,7 @@ class Slider : public Control {
   int Value() const;
   // Clamped to the range by the control itself.
   void SetValue(int value);
-  std::function<void()> OnScroll;
+  std::function<void()> onScroll_;
 
  protected:
   std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -28,7 +28,7 @@ void Slider::SetValue(int value) {
 std::optional<LRESULT> Slider::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
   if (msg != WM_HSCROLL) return std::nullopt;
   // Every move ends with TB_ENDTRACK (twice under some systems), which is no move of its own.
-  if (LOWORD(wParam) != TB_ENDTRACK && OnScroll) OnScroll();
+  if (LOWORD(wParam) != TB_ENDTRACK && onScroll_) onScroll_();
   return 0;
 }
 

@@ -16,7 +16,7 @@ class TabStrip : public Control {
 
   std::string SelectedCaption() const;
   // Runs when the user selects another tab.
-  std::function<void()> OnClick;
+  std::function<void()> onClick_;
 
   // The colour the strip paints its pages in (a theme may make it differ from the dialog's),
   // and a brush of it, for the controls that lie on the pages.

@@ -119,7 +119,7 @@ std::optional<LRESULT> TabStrip::OnNotification(UINT msg, WPARAM, LPARAM lParam)
   if (msg != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != TCN_SELCHANGE) {
     return std::nullopt;
   }
-  if (OnClick) OnClick();
+  if (onClick_) onClick_();
   return 0;
 }
 

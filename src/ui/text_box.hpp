@@ -20,7 +20,7 @@ class TextBox : public Control {
   void SetText(const std::string& text) override;
   // Overwrites the box's text where the control keeps it, then empties it; no handler runs.
   void Wipe();
-  std::function<void()> OnChange;
+  std::function<void()> onChange_;
 
  protected:
   std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;

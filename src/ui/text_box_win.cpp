@@ -77,7 +77,7 @@ void TextBox::SetText(const std::string& text) {
   settingFromCode_ = true;
   Control::SetText(text);
   settingFromCode_ = false;
-  if (OnChange) OnChange();
+  if (onChange_) onChange_();
 }
 
 void TextBox::Wipe() {
@@ -95,7 +95,7 @@ void TextBox::Wipe() {
 
 std::optional<LRESULT> TextBox::OnNotification(UINT msg, WPARAM wParam, LPARAM) {
   if (msg != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return std::nullopt;
-  if (!settingFromCode_ && OnChange) OnChange();
+  if (!settingFromCode_ && onChange_) onChange_();
   return 0;
 }
 

@@ -106,15 +106,6 @@ class Window {
   bool inert_ = false;
 };
 
-// Whether the window has a region of its own; the program sets none, so any (an empty one too)
-// is another program's, and lets what is behind show.
-bool HasRegion(HWND window);
-
-// The window-menu commands that move, size, minimise, maximise or restore a window.
-bool ChangesPlace(WPARAM command);
-// Holds a change of place to this outer rectangle, in the topmost band, whoever asked for it.
-void HoldPlace(WINDOWPOS& pos, const RECT& place);
-
 // The outer size in pixels of a window whose inner area is the given size in twips.
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);
 

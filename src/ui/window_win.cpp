@@ -43,38 +43,6 @@ class DpiContext {
 
 }  // namespace
 
-bool ChangesPlace(WPARAM command) {
-  switch (command) {
-    case SC_MOVE:
-    case SC_SIZE:
-    case SC_MINIMIZE:
-    case SC_MAXIMIZE:
-    case SC_RESTORE:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void HoldPlace(WINDOWPOS& pos, const RECT& place) {
-  if (!(pos.flags & SWP_NOMOVE)) {
-    pos.x = place.left;
-    pos.y = place.top;
-  }
-  if (!(pos.flags & SWP_NOSIZE)) {
-    pos.cx = place.right - place.left;
-    pos.cy = place.bottom - place.top;
-  }
-  if (!(pos.flags & SWP_NOZORDER) && pos.hwndInsertAfter != HWND_TOP) {
-    pos.hwndInsertAfter = HWND_TOPMOST;
-  }
-}
-
-bool HasRegion(HWND window) {
-  const base::GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
-  return region && GetWindowRgn(window, region.Get()) != ERROR;
-}
-
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
   RECT r{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);

@@ -8,12 +8,14 @@
 
 namespace mv::winapi {
 
-// Sets (false) or clears (true) the system's screen-saver-running flag. Since that flag blocks no
-// key on today's systems, false also starts the keyboard block (keyboard_block.hpp) and switches
-// the accessibility hotkeys off; true ends the block and gives the hotkeys back as they were.
-void SetSystemKeys(bool Enabled);
+// Sets the system's screen-saver-running flag. Since that flag blocks no key on today's systems,
+// this also starts the keyboard block (keyboard_block.hpp) and switches the accessibility hotkeys
+// off.
+void BlockSystemKeys();
+// Clears the flag, ends the block and gives the hotkeys back as they were.
+void RestoreSystemKeys();
 // Enables or disables the taskbar window, when there is one.
-void EnableTaskbar(bool Enabled);
+void EnableTaskbar(bool enabled);
 
 // What the system lock changes and gives back that a lock brought back after a kill cannot read
 // any more (it would find the locked state): the accessibility hotkeys before the first lock.

@@ -58,7 +58,7 @@ Hotkey<TOGGLEKEYS> g_toggleKeys{SPI_GETTOGGLEKEYS, SPI_SETTOGGLEKEYS, TKF_HOTKEY
 
 void ReleaseSystemLock() {
   if (!g_lockOn) return;
-  SetSystemKeys(true);
+  RestoreSystemKeys();
   EnableTaskbar(true);
 }
 
@@ -71,27 +71,37 @@ void OnAbort(int) { ReleaseSystemLock(); }
 
 }  // namespace
 
-void SetSystemKeys(bool Enabled) {
+namespace {
+
+void SetScreenSaverRunning(bool running) {
   DWORD previous = 0;
-  g_api->systemParametersInfo(SPI_SETSCREENSAVERRUNNING, Enabled ? 0 : static_cast<UINT>(-1),
+  g_api->systemParametersInfo(SPI_SETSCREENSAVERRUNNING, running ? static_cast<UINT>(-1) : 0,
                               &previous, 0);
-  g_lockOn = !Enabled;
-  if (Enabled) {
-    StopKeyboardBlock();
-    g_stickyKeys.Restore();
-    g_filterKeys.Restore();
-    g_toggleKeys.Restore();
-  } else {
-    StartKeyboardBlock();
-    g_stickyKeys.SwitchOff();
-    g_filterKeys.SwitchOff();
-    g_toggleKeys.SwitchOff();
-  }
 }
 
-void EnableTaskbar(bool Enabled) {
+}  // namespace
+
+void BlockSystemKeys() {
+  SetScreenSaverRunning(true);
+  g_lockOn = true;
+  StartKeyboardBlock();
+  g_stickyKeys.SwitchOff();
+  g_filterKeys.SwitchOff();
+  g_toggleKeys.SwitchOff();
+}
+
+void RestoreSystemKeys() {
+  SetScreenSaverRunning(false);
+  g_lockOn = false;
+  StopKeyboardBlock();
+  g_stickyKeys.Restore();
+  g_filterKeys.Restore();
+  g_toggleKeys.Restore();
+}
+
+void EnableTaskbar(bool enabled) {
   if (HWND taskbar = g_api->findWindow(L"Shell_traywnd", L"")) {
-    g_api->enableWindow(taskbar, Enabled ? TRUE : FALSE);
+    g_api->enableWindow(taskbar, enabled ? TRUE : FALSE);
   }
 }
 

@@ -39,11 +39,7 @@ std::string Word(CursorAction a) {
   return Name(a, {{CursorAction::Nothing, "nothing"}, {CursorAction::Hide, "hide"},
                   {CursorAction::Show, "show"}});
 }
-std::string Word(StyleAction a) {
-  return Name(a, {{StyleAction::Nothing, "nothing"}, {StyleAction::DecoyPicture, "decoy"},
-                  {StyleAction::ScreenCapture, "capture"}, {StyleAction::TiledPicture, "tiles"},
-                  {StyleAction::Vortex, "vortex"}});
-}
+std::string Word(const std::string& word) { return word; }
 std::string Word(ButtonAction a) {
   return Name(a, {{ButtonAction::Keep, "keep"}, {ButtonAction::Disable, "disable"},
                   {ButtonAction::Enable, "enable"}});
@@ -69,7 +65,10 @@ const std::map<std::string, Reader>& Readers() {
       {"lock sys", Of(SysLockOnActivation)},
       {"lock tasklog", Of(TaskLogOnActivation)},
       {"lock cursor", Of(CursorOnActivation)},
-      {"lock style", Of(StyleOnActivation)},
+      {"lock style", Of([](std::string_view t) {
+         const std::optional<int> style = StyleOnActivation(t, 5);
+         return style ? "style " + std::to_string(*style) : std::string("none");
+       })},
       {"login opening", Of(CancelButtonOnLoginOpening)},
       {"login cancel", Of(CursorOnLoginCancel)},
       {"unlock report", Of(FailuresAfterUnlock)},
@@ -156,18 +155,19 @@ const Row kTable[] = {
     {"lock cursor", "Cursor", "<no value>", "hide"},
     {"lock cursor", "Cursor", "01", "show"},
     {"lock cursor", "Cursor", "1.0", "show"},
-    {"lock style", "Style", "0", "nothing"},
-    {"lock style", "Style", "1", "decoy"},
-    {"lock style", "Style", "2", "nothing"},
-    {"lock style", "Style", "3", "capture"},
-    {"lock style", "Style", "4", "tiles"},
-    {"lock style", "Style", "5", "vortex"},
-    {"lock style", "Style", "9", "nothing"},
-    {"lock style", "Style", "4.5", "nothing"},
-    {"lock style", "Style", "<no value>", "decoy"},
-    {"lock style", "Style", "letters", "decoy"},
-    {"lock style", "Style", "01", "decoy"},
-    {"lock style", "Style", "1.0", "decoy"},
+    {"lock style", "Style", "0", "none"},
+    {"lock style", "Style", "1", "style 1"},
+    {"lock style", "Style", "2", "style 2"},
+    {"lock style", "Style", "3", "style 3"},
+    {"lock style", "Style", "4", "style 4"},
+    {"lock style", "Style", "5", "style 5"},
+    {"lock style", "Style", "6", "none"},
+    {"lock style", "Style", "9", "none"},
+    {"lock style", "Style", "4.5", "none"},
+    {"lock style", "Style", "<no value>", "style 1"},
+    {"lock style", "Style", "letters", "style 1"},
+    {"lock style", "Style", "01", "style 1"},
+    {"lock style", "Style", "1.0", "style 1"},
     // The unlock dialog's opening stops at a failing step.
     {"login opening", "Cancel", "0", "disable"},
     {"login opening", "Cancel", "1", "enable"},

@@ -336,29 +336,5 @@ TEST(VortexRandom, UnitFloatsStayBelowOne) {
   EXPECT_GT(high, 0.999f);
 }
 
-TEST(ProgramVortex, RoutinesShareOneStateThatTestsCanReset) {
-  int drawn = 0;
-  ResetProgramVortex([&drawn] {
-    ++drawn;
-    return 0.5f;
-  });
-  EXPECT_EQ(ProgramVortex().State().Radius, 0);
-  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 0);
-
-  SetVortexCentre(7680, 5760, kScreen);
-  EXPECT_EQ(ProgramVortex().State().MinX, 6144);
-  EXPECT_EQ(VortexLevel(7680 + 1152, 5760), 2);
-  InitVortex();
-  EXPECT_EQ(drawn, 3 * kParticleCount);
-  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 7680);
-  int lines = 0;
-  VortexFrame(kWidth, kHeight, [&lines](const VortexLine&) { ++lines; });
-  EXPECT_EQ(lines, 2 * kParticleCount);
-
-  ResetProgramVortex(UnitRandom(1));  // nothing left pointing at this test's counter
-  EXPECT_EQ(ProgramVortex().State().CentreX, 0);
-  EXPECT_EQ(ProgramVortex().Particles()[74].X2, 0);
-}
-
 }  // namespace
 }  // namespace mv::styles

@@ -30,7 +30,7 @@ TEST_F(ControlsTest, TextBoxSetThroughAnyControlRunsItsHandler) {
   ui::TextBox box;
   box.Create(container_, {0, 0, 1500, 300}, 1, '*');
   int changes = 0;
-  box.OnChange = [&] { ++changes; };
+  box.onChange_ = [&] { ++changes; };
   ui::Control& control = box;
   control.SetText("secret");
   EXPECT_EQ(box.Text(), "secret");
@@ -81,7 +81,7 @@ TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
   app::LockScreen().Open();
   app::Login().Open();
   EXPECT_EQ(awareness(context(app::Main().Handle())), kSystemAware);
-  EXPECT_EQ(awareness(context(app::Main().txtPass.Handle())), kSystemAware);
+  EXPECT_EQ(awareness(context(app::Main().passwordBox_.Handle())), kSystemAware);
   EXPECT_EQ(awareness(context(app::Login().Handle())), kSystemAware);
   EXPECT_EQ(awareness(context(app::LockScreen().Handle())), kPerMonitor);
 }

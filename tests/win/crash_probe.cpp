@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   mv::winapi::InstallFatalErrorGuard();
-  mv::winapi::SetSystemKeys(false);
+  mv::winapi::BlockSystemKeys();
   mv::winapi::EnableTaskbar(false);
   const char* fault = argc > 1 ? argv[1] : "";
   if (std::strcmp(fault, "access") == 0) {

@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DiagnosticTest::Pump();
                       SendMessageA(app::LockScreen().Handle(), WM_CHAR, 'x', 0);
                       DiagnosticTest::Pump();
-                      SetWindowTextW(app::Login().txtPassword.Handle(), L"Secret-typed-42");
-                      app::Login().cmdOK_Click();
+                      SetWindowTextW(app::Login().passwordBox_.Handle(), L"Secret-typed-42");
+                      app::Login().TryUnlock();
                       DiagnosticTest::Pump();
                       EXPECT_TRUE(app::LockScreen().IsVisible());
                       RemoveDirectoryW(base::Wide(blocker).c_str());

@@ -49,7 +49,7 @@ TEST_F(FlowTest, MissingSetupKeyShowsTheDialog) {
 
 TEST_F(FlowTest, OkClosesTheDialogAndShowsTheLockScreen) {
   app::Main().Open();
-  app::Main().cmdOK_Click();
+  app::Main().SaveAndClose();
   Pump();
   EXPECT_FALSE(app::Main().IsOpen());
   ASSERT_TRUE(app::LockScreen().IsOpen());
@@ -84,7 +84,7 @@ TEST_F(FlowTest, CloseRequestOnTheHiddenDialogCannotEndTheLock) {
 
 TEST_F(FlowTest, ClosedWindowOpensAgainThroughTheSameReference) {
   app::Main().Open();
-  app::Main().cmdCancel_Click();
+  app::Main().CloseWithoutSaving();
   ASSERT_FALSE(app::Main().IsOpen());
   app::Main().Open();
   EXPECT_TRUE(app::Main().IsOpen());

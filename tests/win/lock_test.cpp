@@ -46,7 +46,7 @@ class LockTest : public WinTest {
     Pump();
   }
   void Type(const std::string& text) {
-    SetWindowTextW(app::Login().txtPassword.Handle(), base::Wide(text).c_str());
+    SetWindowTextW(app::Login().passwordBox_.Handle(), base::Wide(text).c_str());
   }
   std::string FailedAttempts() const { return ReadCurrentDirFile("incorrect.txt").value_or(""); }
   std::optional<std::string> TaskLog() const { return ReadCurrentDirFile("tasklog.txt"); }
@@ -96,7 +96,7 @@ TEST_P(TaskLogActivation, LogsNowAndStartsTheTimerOrStopsIt) {
   if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
   EXPECT_EQ(TaskLog().has_value(), GetParam().expected == 1);
-  EXPECT_EQ(app::LockScreen().taskLogTimer.Enabled(), GetParam().expected == 1);
+  EXPECT_EQ(app::LockScreen().taskLogTimer_.Enabled(), GetParam().expected == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TaskLogActivation,
@@ -114,9 +114,9 @@ TEST_F(LockTest, OtherTaskLogNumberKeepsTheTimerAsItWas) {
   Lock();
   WriteSetting("TaskLog", "7");
   PressKey();
-  app::Login().cmdCancel_Click();
+  app::Login().CancelUnlock();
   Pump();
-  EXPECT_TRUE(app::LockScreen().taskLogTimer.Enabled());
+  EXPECT_TRUE(app::LockScreen().taskLogTimer_.Enabled());
 }
 
 class CursorActivation : public LockTest, public ::testing::WithParamInterface<ActivationCase> {};
@@ -143,7 +143,7 @@ class StyleActivation : public LockTest, public ::testing::WithParamInterface<Ac
 TEST_P(StyleActivation, OnlyTheVortexStartsTheFrameTimer) {
   if (GetParam().value) WriteSetting(GetParam().key, *GetParam().value);
   Lock();
-  EXPECT_EQ(app::LockScreen().vortexTimer.Enabled(), GetParam().expected == 1);
+  EXPECT_EQ(app::LockScreen().vortexTimer_.Enabled(), GetParam().expected == 1);
   EXPECT_TRUE(app::LockScreen().IsVisible());
 }
 
@@ -164,10 +164,10 @@ TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
   WriteSetting("TaskLog", "1");
   Lock();
   HWND screen = app::LockScreen().Handle();
-  const UINT_PTR task = app::LockScreen().taskLogTimer.Id();
+  const UINT_PTR task = app::LockScreen().taskLogTimer_.Id();
   for (int i = 0; i < 50; ++i) {
     PostMessageA(screen, WM_TIMER, task, 0);
-    PostMessageA(screen, WM_TIMER, app::LockScreen().guardTimer.Id(), 0);
+    PostMessageA(screen, WM_TIMER, app::LockScreen().Keeper().checkTimer_.Id(), 0);
   }
   Pump();
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 1) << "ticks before the minute was up wrote";
@@ -175,7 +175,7 @@ TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
   tick += 60'000;
   SendMessageA(screen, WM_TIMER, task, 0);
   SendMessageA(screen, WM_TIMER, task, 0);  // the same minute's again
-  SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer.Id(),
+  SendMessageA(screen, WM_TIMER, app::LockScreen().vortexTimer_.Id(),
                0);  // a vortex frame logs nothing
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 2);
 
@@ -188,7 +188,7 @@ TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
   SendMessageA(screen, WM_TIMER, task, 0);
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "the rhythm was lost after the late tick";
 
-  app::LockScreen().taskLogTimer.SetEnabled(screen, false);
+  app::LockScreen().taskLogTimer_.SetEnabled(screen, false);
   tick += 60'000;
   SendMessageA(screen, WM_TIMER, task, 0);
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "a tick of a timer that is off wrote";
@@ -230,7 +230,7 @@ bool IsAbove(HWND upper, HWND lower) {
 // put above them after they were made, must end below each window that AlwaysOnTop is called on.
 TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
   Lock();
-  EXPECT_TRUE(app::LockScreen().AlwaysOnTop(app::Login()));
+  EXPECT_TRUE(lock::AlwaysOnTop(app::Login()));
   ASSERT_TRUE(app::Login().IsOpen());  // opened by the call
   EXPECT_TRUE(GetWindowLongPtrA(app::Login().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_TRUE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -246,7 +246,7 @@ TEST_F(LockTest, AlwaysOnTopPutsAWindowInTheTopmostBand) {
     SetWindowPos(other.get(), HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ASSERT_TRUE(IsAbove(other.get(), window->Handle()));
-    EXPECT_TRUE(app::LockScreen().AlwaysOnTop(*window));
+    EXPECT_TRUE(lock::AlwaysOnTop(*window));
     EXPECT_TRUE(IsAbove(window->Handle(), other.get()))
         << "still below a topmost window made after it";
   }
@@ -283,11 +283,11 @@ TEST_F(LockTest, AlwaysOnTopSaysWhenAWindowCannotOpenAndAFailedClassIsRegistered
   taken.hInstance = GetModuleHandleW(nullptr);
   taken.lpszClassName = window.ClassName();
   ASSERT_NE(RegisterClassExW(&taken), 0);
-  EXPECT_FALSE(app::LockScreen().AlwaysOnTop(window));
+  EXPECT_FALSE(lock::AlwaysOnTop(window));
   EXPECT_FALSE(window.IsOpen());
 
   ASSERT_TRUE(UnregisterClassW(window.ClassName(), GetModuleHandleW(nullptr)));
-  EXPECT_TRUE(app::LockScreen().AlwaysOnTop(window));
+  EXPECT_TRUE(lock::AlwaysOnTop(window));
   ASSERT_TRUE(window.IsOpen());
   EXPECT_TRUE(GetWindowLongPtrW(window.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
@@ -326,8 +326,8 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   PressKey('q');
   ASSERT_TRUE(app::Login().IsVisible());
   EXPECT_EQ(TextOf(app::Login().Handle()), "Login");
-  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");  // the key itself is not typed
-  EXPECT_EQ(GetFocus(), app::Login().txtPassword.Handle());
+  EXPECT_EQ(TextOf(app::Login().passwordBox_.Handle()), "");  // the key itself is not typed
+  EXPECT_EQ(GetFocus(), app::Login().passwordBox_.Handle());
 
   Type("half typed");
   // The user clicks the lock screen, whose activation runs, and presses a key there.
@@ -335,9 +335,9 @@ TEST_F(LockTest, KeyPressShowsTheDialogWithAnEmptyFocusedBox) {
   Pump();
   ASSERT_EQ(GetForegroundWindow(), app::LockScreen().Handle());
   PressKey('q');  // the dialog comes back on top, emptied, with the focus in its box
-  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");
+  EXPECT_EQ(TextOf(app::Login().passwordBox_.Handle()), "");
   EXPECT_EQ(GetForegroundWindow(), app::Login().Handle());
-  EXPECT_EQ(GetFocus(), app::Login().txtPassword.Handle());
+  EXPECT_EQ(GetFocus(), app::Login().passwordBox_.Handle());
 }
 
 RECT ClientRectOf(HWND control) {
@@ -356,9 +356,9 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   const struct {
     HWND control;
     RECT pixels;
-  } places[] = {{login.txtPassword.Handle(), {72, 8, 227, 31}},
-                {login.cmdOK.Handle(), {32, 40, 108, 66}},
-                {login.cmdCancel.Handle(), {136, 40, 212, 66}}};
+  } places[] = {{login.passwordBox_.Handle(), {72, 8, 227, 31}},
+                {login.okButton_.Handle(), {32, 40, 108, 66}},
+                {login.cancelButton_.Handle(), {136, 40, 212, 66}}};
   for (const auto& p : places) {
     const RECT r = ClientRectOf(p.control);
     EXPECT_EQ(r.left, p.pixels.left);
@@ -370,19 +370,19 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   GetClientRect(login.Handle(), &inner);
   EXPECT_EQ(inner.right, 238);
   EXPECT_EQ(inner.bottom, 72);
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.txtPassword.Handle(), FALSE),
-            login.cmdOK.Handle());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdOK.Handle(), FALSE),
-            login.cmdCancel.Handle());
-  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cmdCancel.Handle(), FALSE),
-            login.txtPassword.Handle());
-  EXPECT_TRUE(GetWindowLongA(login.cmdOK.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.passwordBox_.Handle(), FALSE),
+            login.okButton_.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.okButton_.Handle(), FALSE),
+            login.cancelButton_.Handle());
+  EXPECT_EQ(GetNextDlgTabItem(login.Handle(), login.cancelButton_.Handle(), FALSE),
+            login.passwordBox_.Handle());
+  EXPECT_TRUE(GetWindowLongA(login.okButton_.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
   char caption[32] = {};
-  GetWindowTextA(GetWindow(login.txtPassword.Handle(), GW_HWNDPREV), caption, sizeof caption);
+  GetWindowTextA(GetWindow(login.passwordBox_.Handle(), GW_HWNDPREV), caption, sizeof caption);
   EXPECT_STREQ(caption, "&Password:");  // its access key leads into the box
-  EXPECT_EQ(SendMessageA(login.txtPassword.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(SendMessageA(login.passwordBox_.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
 
-  SetFocus(login.cmdOK.Handle());
+  SetFocus(login.okButton_.Handle());
   INPUT keys[4] = {};
   const WORD chord[] = {VK_MENU, 'P'};
   for (int i = 0; i < 2; ++i) {
@@ -392,7 +392,7 @@ TEST_F(LockTest, LoginControlsStandAtTheirPlacesInTabOrder) {
   }
   SendInput(4, keys, sizeof(INPUT));
   Pump();
-  EXPECT_EQ(GetFocus(), login.txtPassword.Handle());
+  EXPECT_EQ(GetFocus(), login.passwordBox_.Handle());
 }
 
 struct CancelRule {
@@ -409,7 +409,7 @@ TEST_P(LoginCancelRule, CancelSettingEnablesTheButtonAtOpening) {
   if (GetParam().value) WriteSetting("Cancel", *GetParam().value);
   Lock();
   PressKey();
-  EXPECT_EQ(IsWindowEnabled(app::Login().cmdCancel.Handle()) != FALSE, GetParam().enabled);
+  EXPECT_EQ(IsWindowEnabled(app::Login().cancelButton_.Handle()) != FALSE, GetParam().enabled);
   // Esc reaches the dialog as a click on Cancel whether the button is enabled or not.
   SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   Pump();
@@ -440,7 +440,7 @@ TEST_P(PasswordComparison, OnlyTheExactTextUnlocks) {
   Lock();
   PressKey();
   Type(GetParam().typed);
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   Pump();
   if (GetParam().unlocks) {
     EXPECT_EQ(endedWith_, 0);
@@ -505,7 +505,7 @@ TEST_F(LockTest, PasswordBoxAnswersOnlyTheProgramsOwnThread) {
   Lock();
   PressKey();
   Type("right");
-  HWND box = app::Login().txtPassword.Handle();
+  HWND box = app::Login().passwordBox_.Handle();
   wchar_t text[64] = L"untouched";
   WORD line[64] = {63};
   LRESULT copied = -1, length = -1, lineCopied = -1, passwordChar = 0;
@@ -532,9 +532,9 @@ TEST_F(LockTest, WrongPasswordKeepsTheTextSelectedWithTheFocusInTheBox) {
   Lock();
   PressKey();
   Type("wrong");
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   Pump();
-  HWND box = app::Login().txtPassword.Handle();
+  HWND box = app::Login().passwordBox_.Handle();
   EXPECT_EQ(TextOf(box), "wrong");
   EXPECT_EQ(GetFocus(), box);
   DWORD start = 1, end = 0;
@@ -548,10 +548,10 @@ TEST_F(LockTest, EveryFailedAttemptAddsOneDatedLineInTheCurrentDirectory) {
   PressKey();
   for (int i = 0; i < 3; ++i) {
     Type("nope");
-    app::Login().cmdOK_Click();
+    app::Login().TryUnlock();
   }
   FixClock(2026, 12, 23);  // midnight
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   EXPECT_EQ(FailedAttempts(),
             "12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n12/22/2026 1:05:09 PM\r\n"
             "12/23/2026\r\n");
@@ -565,7 +565,7 @@ TEST_F(LockTest, UnreadablePasswordFileNeverUnlocks) {
   DeleteFileA(Path("vantor.dat").c_str());
   CreateDirectoryA(Path("vantor.dat").c_str(), nullptr);  // in the way: cannot be read
   Type("");
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   Pump();
   EXPECT_FALSE(endedWith_.has_value());
   EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
@@ -576,13 +576,13 @@ TEST_F(LockTest, UnreadablePasswordFileNeverUnlocks) {
 TEST_F(LockTest, RightPasswordClosesEverythingAndLiftsTheSystemLockWhateverSysLockHolds) {
   WriteSetting("SysLock", "0");
   app::Main().Open();  // shown: "Setup" is missing
-  app::Main().cmdOK_Click();
+  app::Main().SaveAndClose();
   Pump();
-  winapi::SetSystemKeys(false);  // as another program might have left them
+  winapi::BlockSystemKeys();  // as another program might have left them
   winapi::EnableTaskbar(false);
   PressKey();
   Type("right");
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   EXPECT_EQ(endedWith_, 0);
   EXPECT_FALSE(app::Main().IsOpen());
   EXPECT_FALSE(app::LockScreen().IsOpen());
@@ -596,9 +596,9 @@ TEST_F(LockTest, CancelReturnsToTheLockScreenAndRunsTheActivationAgain) {
   Lock();
   PressKey();
   Type("wrong");
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   Pump();
-  app::Login().cmdCancel_Click();
+  app::Login().CancelUnlock();
   Pump();
   EXPECT_FALSE(app::Login().IsVisible());
   EXPECT_TRUE(app::LockScreen().IsVisible());
@@ -610,7 +610,7 @@ TEST_F(LockTest, CancelReturnsToTheLockScreenAndRunsTheActivationAgain) {
 
   PressKey();  // the dialog comes back with an empty box and the failure caption kept
   EXPECT_TRUE(app::Login().IsVisible());
-  EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "");
+  EXPECT_EQ(TextOf(app::Login().passwordBox_.Handle()), "");
   EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
 }
 
@@ -634,7 +634,7 @@ TEST_P(CursorCountRun, FollowsTheOrderOfTheCalls) {
   EXPECT_EQ(CursorCount() - start, GetParam().afterActivation);
   PressKey();
   EXPECT_EQ(CursorCount() - start, GetParam().afterKeyPress);
-  app::Login().cmdCancel_Click();
+  app::Login().CancelUnlock();
   Pump();
   EXPECT_EQ(CursorCount() - start, GetParam().afterCancel);
 }
@@ -659,7 +659,7 @@ class PauseTest : public LockTest {
     for (int i = 0; i < times; ++i) {
       tick_ += lock::kLongestPause;
       Type("wrong");
-      app::Login().cmdOK_Click();
+      app::Login().TryUnlock();
     }
     Pump();
   }
@@ -674,8 +674,8 @@ class PauseTest : public LockTest {
   // from outside. Whether any of them was taken shows in the log or the end of the program.
   void AttemptEveryWay(const std::string& text) {
     Type(text);
-    app::Login().cmdOK_Click();
-    HWND box = app::Login().txtPassword.Handle();
+    app::Login().TryUnlock();
+    HWND box = app::Login().passwordBox_.Handle();
     SetFocus(box);
     PostMessageA(box, WM_KEYDOWN, VK_RETURN, 1);
     PostMessageA(box, WM_KEYUP, VK_RETURN, 0xC0000001);
@@ -683,11 +683,11 @@ class PauseTest : public LockTest {
     SendMessageA(app::Login().Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     Pump();
   }
-  std::string PauseText() const { return TextOf(app::Login().pauseLine.Handle()); }
-  bool PauseShown() const { return IsWindowVisible(app::Login().pauseLine.Handle()) != FALSE; }
+  std::string PauseText() const { return TextOf(app::Login().pauseLine_.Handle()); }
+  bool PauseShown() const { return IsWindowVisible(app::Login().pauseLine_.Handle()) != FALSE; }
   // The countdown's timer, as the system sends it.
   void Tick() {
-    SendMessageA(app::Login().Handle(), WM_TIMER, app::Login().pauseTimer.Id(), 0);
+    SendMessageA(app::Login().Handle(), WM_TIMER, app::Login().pauseTimer_.Id(), 0);
     Pump();
   }
   static int InnerHeight() {
@@ -714,7 +714,7 @@ TEST_F(PauseTest, FromTheFourthFailureEachPauseRefusesEveryAttemptUntilItEnds) {
     ASSERT_EQ(Logged(), static_cast<int>(i + 1));
     EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
     EXPECT_EQ(PauseShown(), pauses[i] > 0);
-    EXPECT_EQ(app::Login().cmdOK.Enabled(), pauses[i] == 0);
+    EXPECT_EQ(app::Login().okButton_.Enabled(), pauses[i] == 0);
     if (pauses[i] == 0) continue;
     AttemptEveryWay("wrong");
     AttemptEveryWay("right");
@@ -722,17 +722,17 @@ TEST_F(PauseTest, FromTheFourthFailureEachPauseRefusesEveryAttemptUntilItEnds) {
     AttemptEveryWay("right");
     EXPECT_EQ(Logged(), static_cast<int>(i + 1)) << "an attempt was taken during the pause";
     EXPECT_FALSE(endedWith_.has_value()) << "unlocked during the pause";
-    EXPECT_EQ(TextOf(app::Login().txtPassword.Handle()), "right") << "the box keeps what is typed";
+    EXPECT_EQ(TextOf(app::Login().passwordBox_.Handle()), "right") << "the box keeps what is typed";
     // The system's next tick: none comes sooner than its shortest interval.
     tick_ += USER_TIMER_MINIMUM;
     Tick();
     EXPECT_FALSE(PauseShown());
-    EXPECT_TRUE(app::Login().cmdOK.Enabled());
+    EXPECT_TRUE(app::Login().okButton_.Enabled());
   }
   // The right password after the pause unlocks at once, with nothing more logged.
   tick_ += 30000;
   Type("right");
-  app::Login().cmdOK_Click();
+  app::Login().TryUnlock();
   EXPECT_EQ(endedWith_, 0);
   EXPECT_EQ(Logged(), static_cast<int>(std::size(pauses)));
   EXPECT_EQ(app::Failures().Read().failures, 0u) << "the count is not back to zero";
@@ -749,13 +749,13 @@ TEST_F(PauseTest, CountdownLineStandsUnderTheBoxAndCountsDownEachSecond) {
   ASSERT_TRUE(PauseShown());
   EXPECT_EQ(PauseText(), "Next try in 16 seconds");
   EXPECT_EQ(InnerHeight(), before + 20);
-  const RECT line = ClientRectOf(app::Login().pauseLine.Handle());
-  const RECT box = ClientRectOf(app::Login().txtPassword.Handle());
-  const RECT ok = ClientRectOf(app::Login().cmdOK.Handle());
+  const RECT line = ClientRectOf(app::Login().pauseLine_.Handle());
+  const RECT box = ClientRectOf(app::Login().passwordBox_.Handle());
+  const RECT ok = ClientRectOf(app::Login().okButton_.Handle());
   EXPECT_GE(line.top, box.bottom);
   EXPECT_LE(line.bottom, ok.top);
   EXPECT_EQ(ok.top, 60);
-  EXPECT_EQ(ClientRectOf(app::Login().cmdCancel.Handle()).top, 60);
+  EXPECT_EQ(ClientRectOf(app::Login().cancelButton_.Handle()).top, 60);
 
   tick_ += 400;
   Tick();
@@ -770,7 +770,7 @@ TEST_F(PauseTest, CountdownLineStandsUnderTheBoxAndCountsDownEachSecond) {
   Tick();
   EXPECT_FALSE(PauseShown());
   EXPECT_EQ(InnerHeight(), before);
-  EXPECT_EQ(ClientRectOf(app::Login().cmdOK.Handle()).top, 40);
+  EXPECT_EQ(ClientRectOf(app::Login().okButton_.Handle()).top, 40);
 }
 
 // Esc and Cancel still close the dialog; the pause goes on meanwhile, and the next dialog shows
@@ -883,7 +883,7 @@ TEST_P(UnlockReport, RightPasswordTellsOfTheFailuresOnceTheScreenIsGivenBack) {
       endedBefore = endedWith_.has_value();
     });
     Type("right");
-    app::Login().cmdOK_Click();  // returns once the message, if any, is answered
+    app::Login().TryUnlock();  // returns once the message, if any, is answered
     const auto seen = boxes.Seen();
     ASSERT_EQ(seen.size(), GetParam().told ? 1u : 0u);
     if (GetParam().told) {

@@ -40,7 +40,7 @@ class SettingsTest : public WinTest {
   }
   static settings::SettingsDialog& M() { return app::Main(); }
   static std::vector<const ui::Control*> DisplayPage(const settings::SettingsDialog& m) {
-    return {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.ScreenSetting, &m.Slider};
+    return {&m.cursorBox_, &m.cancelBox_, &m.setupBox_, &m.screenFrame_, &m.styleSlider_};
   }
 
   // What a user does, through the controls' own input handling.
@@ -53,7 +53,7 @@ class SettingsTest : public WinTest {
     for (char c : text) SendMessageA(box.Handle(), WM_CHAR, static_cast<unsigned char>(c), 0);
   }
   static void SelectPage(int index) {
-    HWND strip = M().TabStrip.Handle();
+    HWND strip = M().tabStrip_.Handle();
     RECT r{};
     ASSERT_TRUE(SendMessageA(strip, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)));
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -62,9 +62,9 @@ class SettingsTest : public WinTest {
   }
   // The user moves the slider onto the value with one arrow key.
   static void MoveSliderTo(int value) {
-    M().Slider.SetValue(value == 1 ? 2 : value - 1);
-    PressKey(M().Slider, value == 1 ? VK_LEFT : VK_RIGHT);
-    ASSERT_EQ(M().Slider.Value(), value);
+    M().styleSlider_.SetValue(value == 1 ? 2 : value - 1);
+    PressKey(M().styleSlider_, value == 1 ? VK_LEFT : VK_RIGHT);
+    ASSERT_EQ(M().styleSlider_.Value(), value);
   }
   static COLORREF PreviewPixel(const ui::PictureBox& box) {
     return GetPixel(box.DrawingSurface().Dc(), 10, 10) & 0xFFFFFF;
@@ -100,25 +100,25 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
     HWND container;
     ui::TwipRect twips;
   };
-  const HWND w = m.Handle(), frame = m.ScreenSetting.Handle(), general = m.General.Handle();
+  const HWND w = m.Handle(), frame = m.screenFrame_.Handle(), general = m.generalFrame_.Handle();
   const Place places[] = {
-      {m.TabStrip, w, {0, 0, 4935, 4455}},
-      {m.ScreenSetting, w, {120, 480, 2415, 2175}},
-      {m.picturePreview, frame, {120, 240, 2175, 1815}},
-      {m.capturePreview, frame, {120, 240, 2175, 1815}},
-      {m.displayCursor, w, {2760, 600, 1695, 255}},
-      {m.allowCancel, w, {2760, 960, 1935, 255}},
-      {m.chkSetup, w, {2760, 1320, 1935, 255}},
-      {m.Slider, w, {240, 2760, 2055, 495}},
-      {m.General, w, {120, 480, 3975, 2175}},
-      {m.chkLockSys, general, {240, 360, 1455, 255}},
-      {m.chkTaskLog, general, {240, 720, 1695, 255}},
-      {m.chkShowFailures, general, {240, 1680, 3615, 255}},
-      {m.lblPassword, general, {240, 1200, 975, 255}},
-      {m.txtPass, general, {1200, 1200, 2415, 285}},
-      {m.OK, w, {1320, 4560, 1095, 375}},
-      {m.Cancel, w, {2520, 4560, 1095, 375}},
-      {m.Apply, w, {3720, 4560, 1095, 375}},
+      {m.tabStrip_, w, {0, 0, 4935, 4455}},
+      {m.screenFrame_, w, {120, 480, 2415, 2175}},
+      {m.picturePreview_, frame, {120, 240, 2175, 1815}},
+      {m.capturePreview_, frame, {120, 240, 2175, 1815}},
+      {m.cursorBox_, w, {2760, 600, 1695, 255}},
+      {m.cancelBox_, w, {2760, 960, 1935, 255}},
+      {m.setupBox_, w, {2760, 1320, 1935, 255}},
+      {m.styleSlider_, w, {240, 2760, 2055, 495}},
+      {m.generalFrame_, w, {120, 480, 3975, 2175}},
+      {m.systemLockBox_, general, {240, 360, 1455, 255}},
+      {m.taskLogBox_, general, {240, 720, 1695, 255}},
+      {m.showFailuresBox_, general, {240, 1680, 3615, 255}},
+      {m.passwordLabel_, general, {240, 1200, 975, 255}},
+      {m.passwordBox_, general, {1200, 1200, 2415, 285}},
+      {m.okButton_, w, {1320, 4560, 1095, 375}},
+      {m.cancelButton_, w, {2520, 4560, 1095, 375}},
+      {m.applyButton_, w, {3720, 4560, 1095, 375}},
   };
   const auto placeOf = [](const Place& p) {
     RECT r{};
@@ -153,34 +153,34 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
 
 TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
   auto& m = Open();
-  EXPECT_EQ(m.displayCursor.Text(), "Display cursor");
-  EXPECT_EQ(m.allowCancel.Text(), "Allow login cancel");
-  EXPECT_EQ(m.chkSetup.Text(), "Start setup on startup");
-  EXPECT_EQ(m.chkLockSys.Text(), "Lock system");
-  EXPECT_EQ(m.chkTaskLog.Text(), "Track system tasks");
-  EXPECT_EQ(m.chkShowFailures.Text(), "Tell me about failed attempts after unlocking");
-  EXPECT_EQ(m.lblPassword.Text(), "Password:");
-  EXPECT_EQ(m.General.Text(), "General");
-  EXPECT_EQ(m.TabStrip.SelectedCaption(), "Display");
+  EXPECT_EQ(m.cursorBox_.Text(), "Display cursor");
+  EXPECT_EQ(m.cancelBox_.Text(), "Allow login cancel");
+  EXPECT_EQ(m.setupBox_.Text(), "Start setup on startup");
+  EXPECT_EQ(m.systemLockBox_.Text(), "Lock system");
+  EXPECT_EQ(m.taskLogBox_.Text(), "Track system tasks");
+  EXPECT_EQ(m.showFailuresBox_.Text(), "Tell me about failed attempts after unlocking");
+  EXPECT_EQ(m.passwordLabel_.Text(), "Password:");
+  EXPECT_EQ(m.generalFrame_.Text(), "General");
+  EXPECT_EQ(m.tabStrip_.SelectedCaption(), "Display");
 
-  EXPECT_EQ(GetDlgCtrlID(m.OK.Handle()), IDOK);
-  EXPECT_EQ(GetDlgCtrlID(m.Cancel.Handle()), IDCANCEL);
-  EXPECT_EQ(GetWindowLongA(m.OK.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-  EXPECT_EQ(SendMessageA(m.txtPass.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  EXPECT_EQ(GetDlgCtrlID(m.okButton_.Handle()), IDOK);
+  EXPECT_EQ(GetDlgCtrlID(m.cancelButton_.Handle()), IDCANCEL);
+  EXPECT_EQ(GetWindowLongA(m.okButton_.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(SendMessageA(m.passwordBox_.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
   Pump();  // the tooltips come after the first paint
-  EXPECT_EQ(SendMessageA(m.Tips.Handle(), TTM_GETTOOLCOUNT, 0, 0), 3);
-  for (const ui::Button* button : {&m.OK, &m.Cancel, &m.Apply}) {
+  EXPECT_EQ(SendMessageA(m.tips_.Handle(), TTM_GETTOOLCOUNT, 0, 0), 3);
+  for (const ui::Button* button : {&m.okButton_, &m.cancelButton_, &m.applyButton_}) {
     char text[32] = {};
     TTTOOLINFOA info{};
     info.cbSize = TTTOOLINFOA_V1_SIZE;
     info.hwnd = m.Handle();
     info.uId = reinterpret_cast<UINT_PTR>(button->Handle());
     info.lpszText = text;
-    SendMessageA(m.Tips.Handle(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+    SendMessageA(m.tips_.Handle(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(std::string(text), button->Text());
   }
 
-  const HWND slider = m.Slider.Handle();
+  const HWND slider = m.styleSlider_.Handle();
   EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 1);
   EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 5);
   EXPECT_EQ(SendMessageA(slider, TBM_GETLINESIZE, 0, 0), 1);
@@ -195,7 +195,7 @@ TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
 
 TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
   auto& m = Open();
-  Type(m.txtPass, "x");  // Apply enabled, so it takes its turn
+  Type(m.passwordBox_, "x");  // Apply enabled, so it takes its turn
   const auto walk = [&] {
     std::vector<HWND> order;
     HWND at = GetNextDlgTabItem(m.Handle(), nullptr, FALSE);
@@ -205,15 +205,15 @@ TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
     }
     return order;
   };
-  EXPECT_EQ(walk(), (std::vector<HWND>{m.displayCursor.Handle(), m.allowCancel.Handle(),
-                                       m.Slider.Handle(), m.OK.Handle(), m.Cancel.Handle(),
-                                       m.Apply.Handle(), m.TabStrip.Handle(),
-                                       m.picturePreview.Handle(), m.chkSetup.Handle()}));
+  EXPECT_EQ(walk(), (std::vector<HWND>{
+                        m.cursorBox_.Handle(), m.cancelBox_.Handle(), m.styleSlider_.Handle(),
+                        m.okButton_.Handle(), m.cancelButton_.Handle(), m.applyButton_.Handle(),
+                        m.tabStrip_.Handle(), m.picturePreview_.Handle(), m.setupBox_.Handle()}));
   SelectPage(1);
-  EXPECT_EQ(walk(),
-            (std::vector<HWND>{m.OK.Handle(), m.Cancel.Handle(), m.Apply.Handle(),
-                               m.TabStrip.Handle(), m.txtPass.Handle(), m.chkLockSys.Handle(),
-                               m.chkTaskLog.Handle(), m.chkShowFailures.Handle()}));
+  EXPECT_EQ(walk(), (std::vector<HWND>{m.okButton_.Handle(), m.cancelButton_.Handle(),
+                                       m.applyButton_.Handle(), m.tabStrip_.Handle(),
+                                       m.passwordBox_.Handle(), m.systemLockBox_.Handle(),
+                                       m.taskLogBox_.Handle(), m.showFailuresBox_.Handle()}));
 }
 
 // ---- the opening ----------------------------------------------------------------------------
@@ -221,27 +221,27 @@ TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
 TEST_F(SettingsTest, FirstStartWithNoFiles) {
   auto& m = Open();
   EXPECT_TRUE(m.IsVisible());
-  EXPECT_EQ(m.txtPass.Text(), "");
+  EXPECT_EQ(m.passwordBox_.Text(), "");
   for (const ui::CheckBox* box :
-       {&m.displayCursor, &m.allowCancel, &m.chkSetup, &m.chkLockSys, &m.chkTaskLog}) {
+       {&m.cursorBox_, &m.cancelBox_, &m.setupBox_, &m.systemLockBox_, &m.taskLogBox_}) {
     EXPECT_EQ(box->Value(), 0) << box->Text();
   }
-  EXPECT_EQ(m.chkShowFailures.Value(), 1);  // failed attempts are told unless switched off
-  EXPECT_FALSE(m.previewPointers[0].Visible());
-  EXPECT_FALSE(m.previewPointers[1].Visible());
-  EXPECT_EQ(m.Slider.Value(), 1);
-  EXPECT_FALSE(m.Apply.Enabled());
+  EXPECT_EQ(m.showFailuresBox_.Value(), 1);  // failed attempts are told unless switched off
+  EXPECT_FALSE(m.previewPointers_[0].Visible());
+  EXPECT_FALSE(m.previewPointers_[1].Visible());
+  EXPECT_EQ(m.styleSlider_.Value(), 1);
+  EXPECT_FALSE(m.applyButton_.Enabled());
   // Style 1 without its picture: the picture preview, black.
-  EXPECT_EQ(m.ScreenSetting.Text(), "Screen (Decoy Picture)");
-  EXPECT_TRUE(m.picturePreview.Visible());
-  EXPECT_FALSE(m.capturePreview.Visible());
-  EXPECT_FALSE(m.picturePreview.HasPicture());
-  EXPECT_EQ(PreviewPixel(m.picturePreview), kBlack);
+  EXPECT_EQ(m.screenFrame_.Text(), "Screen (Decoy Picture)");
+  EXPECT_TRUE(m.picturePreview_.Visible());
+  EXPECT_FALSE(m.capturePreview_.Visible());
+  EXPECT_FALSE(m.picturePreview_.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.picturePreview_), kBlack);
   // The Display page.
   for (const ui::Control* c : DisplayPage(m)) {
     EXPECT_TRUE(c->Visible());
   }
-  EXPECT_FALSE(m.General.Visible());
+  EXPECT_FALSE(m.generalFrame_.Visible());
   // Opening wrote nothing.
   EXPECT_FALSE(ReadFile("vantor.ini"));
   EXPECT_FALSE(ReadFile("vantor.dat"));
@@ -249,16 +249,48 @@ TEST_F(SettingsTest, FirstStartWithNoFiles) {
 
 TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
   const std::string expected = DecoyName();
-  WriteDecoy(kRed, 3000);             // larger than the box
-  styles::SetDecoyPictureName(1, 1);  // the opening has to build it again
+  WriteDecoy(kRed, 3000);  // larger than the box
   auto& m = Open();
-  EXPECT_EQ(styles::DecoyPictureName(), expected);
-  ASSERT_TRUE(m.picturePreview.HasPicture());
-  EXPECT_EQ(PreviewPixel(m.picturePreview), kRed);
+  EXPECT_EQ(m.DecoyPicture(), expected);
+  ASSERT_TRUE(m.picturePreview_.HasPicture());
+  EXPECT_EQ(PreviewPixel(m.picturePreview_), kRed);
   // Cut off at the box's edges, neither scaled nor tiled.
-  const ui::Surface& s = m.picturePreview.DrawingSurface();
+  const ui::Surface& s = m.picturePreview_.DrawingSurface();
   EXPECT_EQ(s.Width(), ui::PixelsX(2175));
   EXPECT_EQ(GetPixel(s.Dc(), s.Width() - 1, s.Height() - 1) & 0xFFFFFF, kRed);
+}
+
+// Each step of the slider names its style over the preview and shows what that style will show.
+TEST_F(SettingsTest, EachStepOfTheSliderNamesItsStyleAndShowsItsPreview) {
+  WriteDecoy(kRed);
+  WriteFile("tile.bmp", BitmapFile(50, 50, kBlue));
+  WriteSetting("Tile", "tile.bmp");
+  auto& m = Open();
+  struct Step {
+    int value;
+    const char* caption;
+    bool screenCopy;                  // the capture preview instead of the picture box
+    std::optional<COLORREF> picture;  // in the picture box; nullopt: it is empty
+  };
+  const Step steps[] = {
+      {1, "Screen (Decoy Picture)", false, kRed},
+      {2, "Screen (Blank Screen)", false, std::nullopt},
+      {3, "Screen (Screen Capture)", true, std::nullopt},
+      {4, "Screen (Tiled Picture)", false, kBlue},
+      {5, "Screen (Vortex!)", false, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.caption);
+    MoveSliderTo(step.value);
+    EXPECT_EQ(m.screenFrame_.Text(), step.caption);
+    EXPECT_EQ(m.capturePreview_.Visible(), step.screenCopy);
+    EXPECT_EQ(m.picturePreview_.Visible(), !step.screenCopy);
+    if (step.screenCopy) continue;
+    EXPECT_EQ(m.picturePreview_.HasPicture(), step.picture.has_value());
+    if (step.picture) {
+      EXPECT_EQ(PreviewPixel(m.picturePreview_), *step.picture);
+    }
+  }
 }
 
 struct CursorCase {
@@ -276,10 +308,10 @@ TEST_P(CursorSettingTest, SetsTheBoxAndTheImages) {
   if (GetParam().stored) WriteSetting("Cursor", *GetParam().stored);
   WriteSetting("Setup", "1");
   auto& m = Open();
-  EXPECT_EQ(m.displayCursor.Value(), GetParam().check1);
-  EXPECT_EQ(m.previewPointers[0].Visible(), GetParam().imagesShown);
-  EXPECT_EQ(m.previewPointers[1].Visible(), GetParam().imagesShown);
-  EXPECT_FALSE(m.Apply.Enabled());
+  EXPECT_EQ(m.cursorBox_.Value(), GetParam().check1);
+  EXPECT_EQ(m.previewPointers_[0].Visible(), GetParam().imagesShown);
+  EXPECT_EQ(m.previewPointers_[1].Visible(), GetParam().imagesShown);
+  EXPECT_FALSE(m.applyButton_.Enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CursorSettingTest,
@@ -298,11 +330,11 @@ TEST_F(SettingsTest, CheckBoxesTakeOnlyZeroOneOrTwo) {
   WriteSetting("Cancel", "1");
   WriteSetting("Setup", "2");
   auto& m = Open();
-  EXPECT_EQ(m.chkLockSys.Value(), 0);
-  EXPECT_EQ(m.chkTaskLog.Value(), 0);
-  EXPECT_EQ(m.allowCancel.Value(), 1);
-  EXPECT_EQ(m.chkSetup.Value(), 2);
-  m.cmdApply_Click();
+  EXPECT_EQ(m.systemLockBox_.Value(), 0);
+  EXPECT_EQ(m.taskLogBox_.Value(), 0);
+  EXPECT_EQ(m.cancelBox_.Value(), 1);
+  EXPECT_EQ(m.setupBox_.Value(), 2);
+  m.ApplySettings();
   EXPECT_EQ(ReadSetting("SysLock"), "0");
   EXPECT_EQ(ReadSetting("TaskLog"), "0");
   EXPECT_EQ(ReadSetting("Cancel"), "1");
@@ -324,12 +356,12 @@ class ShowFailuresBox : public SettingsTest,
 TEST_P(ShowFailuresBox, IsOffOnlyForAStoredZeroAndSavesWhatItShows) {
   WriteSetting("ShowFailures", GetParam().stored);
   auto& m = Open();
-  EXPECT_EQ(m.chkShowFailures.Value(), GetParam().checked);
-  m.cmdApply_Click();
+  EXPECT_EQ(m.showFailuresBox_.Value(), GetParam().checked);
+  m.ApplySettings();
   EXPECT_EQ(ReadSetting("ShowFailures"), std::to_string(GetParam().checked));
-  Click(m.chkShowFailures);
-  EXPECT_TRUE(m.Apply.Enabled());
-  m.cmdApply_Click();
+  Click(m.showFailuresBox_);
+  EXPECT_TRUE(m.applyButton_.Enabled());
+  m.ApplySettings();
   EXPECT_EQ(ReadSetting("ShowFailures"), std::to_string(1 - GetParam().checked));
 }
 
@@ -345,12 +377,12 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSevenKeysInOrder) {
             "; kept by "
             "hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
   auto& m = Open();
-  Type(m.txtPass, "hunter2");
-  Click(m.displayCursor);
-  Click(m.chkTaskLog);
-  Click(m.chkShowFailures);
+  Type(m.passwordBox_, "hunter2");
+  Click(m.cursorBox_);
+  Click(m.taskLogBox_);
+  Click(m.showFailuresBox_);
   MoveSliderTo(4);
-  m.cmdApply_Click();
+  m.ApplySettings();
 
   EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("hunter2"));
   // Blank lines aside (some profile writers drop them), every line stays and the seven keys follow
@@ -361,13 +393,13 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSevenKeysInOrder) {
             "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\nStyle=4\r\n"
             "Cursor=1\r\nCancel=0\r\nTaskLog=1\r\nSysLock=0\r\nSetup=0\r\nShowFailures=0\r\n"
             "[Other]\r\nx=1\r\n");
-  EXPECT_FALSE(m.Apply.Enabled());
+  EXPECT_FALSE(m.applyButton_.Enabled());
   EXPECT_TRUE(m.IsOpen());
 
   // The hourglass shows over the picture preview only.
   const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
-  EXPECT_EQ(PointerOver(m.picturePreview.Handle()), wait);
-  EXPECT_NE(PointerOver(m.capturePreview.Handle()), wait);
+  EXPECT_EQ(PointerOver(m.picturePreview_.Handle()), wait);
+  EXPECT_NE(PointerOver(m.capturePreview_.Handle()), wait);
   EXPECT_NE(PointerOver(m.Handle()), wait);
 }
 
@@ -375,7 +407,7 @@ TEST_F(SettingsTest, ApplyRewritesThePasswordFileUnedited) {
   WriteFile("vantor.dat", PasswordFileFor("old") + PasswordFileFor("kept"));
   WriteSetting("Cursor", "2");
   auto& m = Open();
-  m.cmdApply_Click();
+  m.ApplySettings();
   EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("kept"));
   EXPECT_EQ(ReadSetting("Cursor"), "2");
 }
@@ -384,7 +416,7 @@ TEST_F(SettingsTest, OkWithApplyDisabledStillSavesAndLocks) {
   WriteSetting("Setup", "1");
   WriteSetting("Style", "2");
   auto& m = Open();
-  ASSERT_FALSE(m.Apply.Enabled());
+  ASSERT_FALSE(m.applyButton_.Enabled());
   PostMessageA(m.Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   Pump();
   EXPECT_EQ(ReadFile("vantor.dat"), std::string("\r\n"));
@@ -401,11 +433,11 @@ TEST_F(SettingsTest, CancelAndClosingWriteNothing) {
     WriteFile("vantor.ini", ini);
     WriteFile("vantor.dat", dat);
     auto& m = Open();
-    Type(m.txtPass, "after");
-    Click(m.displayCursor);
+    Type(m.passwordBox_, "after");
+    Click(m.cursorBox_);
     MoveSliderTo(5);
     if (way == 0) {
-      Click(m.Cancel);
+      Click(m.cancelButton_);
     } else {
       SendMessageA(m.Handle(), WM_CLOSE, 0, 0);
     }
@@ -435,13 +467,13 @@ TEST_P(FailedSaveTest, TellsTheUserKeepsEverythingAndDoesNotLock) {
     ASSERT_TRUE(CreateDirectoryA(Path("vantor.dat.new").c_str(), nullptr));
   }
   auto& m = Open();
-  m.txtPass.SetText(GetParam().password);
-  Click(m.chkSetup);
-  ASSERT_TRUE(m.Apply.Enabled());
+  m.passwordBox_.SetText(GetParam().password);
+  Click(m.setupBox_);
+  ASSERT_TRUE(m.applyButton_.Enabled());
   {
     MessageBoxes boxes;
-    m.cmdApply_Click();
-    m.cmdOK_Click();
+    m.ApplySettings();
+    m.SaveAndClose();
     const auto seen = boxes.Seen();
     ASSERT_EQ(seen.size(), 2u);  // one for each save
     for (const auto& box : seen) {
@@ -452,7 +484,7 @@ TEST_P(FailedSaveTest, TellsTheUserKeepsEverythingAndDoesNotLock) {
   }
   EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("old"));
   EXPECT_EQ(ReadFile("vantor.ini"), std::string("[Murkveil]\r\nSetup=1\r\n"));
-  EXPECT_TRUE(m.Apply.Enabled());
+  EXPECT_TRUE(m.applyButton_.Enabled());
   EXPECT_TRUE(m.IsVisible());
   EXPECT_FALSE(app::LockScreen().IsOpen());
 }
@@ -471,14 +503,14 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedSaveTest,
 TEST_F(SettingsTest, DialogOpensAgainThroughTheSameReference) {
   WriteSetting("Cursor", "1");
   auto& m = Open();
-  m.cmdCancel_Click();
+  m.CloseWithoutSaving();
   ASSERT_FALSE(m.IsOpen());
   Open();
-  EXPECT_TRUE(m.previewPointers[0].Visible());
-  EXPECT_TRUE(m.displayCursor.Value() == 1);
-  Click(m.displayCursor);
-  EXPECT_FALSE(m.previewPointers[0].Visible());
-  EXPECT_TRUE(m.Apply.Enabled());
+  EXPECT_TRUE(m.previewPointers_[0].Visible());
+  EXPECT_TRUE(m.cursorBox_.Value() == 1);
+  Click(m.cursorBox_);
+  EXPECT_FALSE(m.previewPointers_[0].Visible());
+  EXPECT_TRUE(m.applyButton_.Enabled());
 }
 
 }  // namespace

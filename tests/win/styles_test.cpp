@@ -16,6 +16,7 @@
 #include "base/gdi_win.hpp"
 #include "coloured_window.hpp"
 #include "picture_files.hpp"
+#include "styles/decoy_math.hpp"
 #include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/units.hpp"
@@ -86,7 +87,7 @@ class StylesTest : public WinTest {
     WriteSetting("SysLock", "0");
     WriteSetting("TaskLog", "0");
     WriteSetting("Cursor", "7");
-    styles::SetDecoyPictureName(1024, 768);
+    app::LockScreen().SetDecoyPicture(styles::BuildDecoyPictureName(1024, 768));
   }
   void Lock(const std::string& style) {
     WriteSetting("Style", style);
@@ -198,8 +199,8 @@ TEST_F(StylesTest, TilesCoverTheWholeSurface) {
   const Pixels drawn(Surface());
   ASSERT_TRUE(drawn.Ok());
   EXPECT_EQ(FirstMismatch(drawn, [](int x, int y) { return Pattern(x % 37, y % 23); }), "");
-  EXPECT_EQ(app::LockScreen().tilePicture.Width(), 37);
-  EXPECT_EQ(app::LockScreen().tilePicture.Height(), 23);
+  EXPECT_EQ(app::LockScreen().Styles().Tiles().Picture().Width(), 37);
+  EXPECT_EQ(app::LockScreen().Styles().Tiles().Picture().Height(), 23);
 }
 
 TEST_F(StylesTest, TilesCoverADisplayBeyondTheOldSixteenBitLimit) {
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TileFailure,
 TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   Lock("2");
   MovePointer(512, 384);
-  const styles::VortexState& state = styles::ProgramVortex().State();
+  const styles::VortexState& state = app::LockScreen().Vortex().State();
   EXPECT_EQ(state.CentreX, 7680);
   EXPECT_EQ(state.CentreY, 5760);
   EXPECT_EQ(state.MinX, 6144);
@@ -324,11 +325,11 @@ TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
 TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
   // A fixed pattern: the program's own seed varies from run to run, and about one run in ten drew a
   // frame whose lines alone spanned more than the quarter of the window that this bound allows.
-  styles::ResetProgramVortex(styles::UnitRandom(1));
+  app::LockScreen().Vortex() = styles::Vortex(styles::UnitRandom(1));
   Lock("5");
-  ASSERT_TRUE(app::LockScreen().vortexTimer.Enabled());
+  ASSERT_TRUE(app::LockScreen().vortexTimer_.Enabled());
   MovePointer(300, 200);
-  styles::InitVortex();
+  app::LockScreen().Vortex().Init();
   const COLORREF mark = RGB(255, 0, 255);
   base::GdiObject<HBRUSH> markBrush(CreateSolidBrush(mark));
   const RECT all{0, 0, Surface().Width(), Surface().Height()};
@@ -338,7 +339,7 @@ TEST_F(StylesTest, VortexFrameRepaintsOnlyWhatItDrew) {
     // Marks the window behind the surface's back: whatever the frame repaints loses the mark.
     FillRect(base::WindowDc(Screen()).Get(), &all, markBrush.Get());
     const Pixels before(Surface());
-    app::LockScreen().tmrScrnSvr_Timer();
+    app::LockScreen().DrawVortexFrame();
     EXPECT_FALSE(GetUpdateRect(Screen(), nullptr, FALSE))
         << "frame " << frame << " asks for a repaint";
     const Pixels after(Surface());
@@ -428,9 +429,9 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
 TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {
   Lock("5");
   MovePointer(512, 384);
-  styles::InitVortex();
+  app::LockScreen().Vortex().Init();
   for (int frame = 0; frame < 300; ++frame) {
-    app::LockScreen().tmrScrnSvr_Timer();
+    app::LockScreen().DrawVortexFrame();
     if (frame == 150) MovePointer(100, 650);  // a centre off the middle stretches the levels
   }
   const Pixels drawn(Surface());
@@ -455,15 +456,15 @@ TEST_F(StylesTest, VortexDrawsOnlyBlackAndTheTenGreens) {
 TEST_F(StylesTest, TenThousandFramesMakeNoGdiObjectHandleOrMemory) {
   Lock("5");
   MovePointer(512, 384);
-  styles::InitVortex();
-  for (int frame = 0; frame < 100; ++frame) app::LockScreen().tmrScrnSvr_Timer();
+  app::LockScreen().Vortex().Init();
+  for (int frame = 0; frame < 100; ++frame) app::LockScreen().DrawVortexFrame();
   Pump();
   const long gdi = GdiObjectCount(), handles = HandleCount();
   const long long memory = PrivateBytes();
   ASSERT_GT(gdi, 0);
   ASSERT_GT(memory, 0);
   for (int frame = 1; frame <= 10000; ++frame) {
-    app::LockScreen().tmrScrnSvr_Timer();
+    app::LockScreen().DrawVortexFrame();
     if (frame % 100 == 0) ui::PumpMessages();  // the repaints run too
     if (frame % 2500 == 0) MovePointer(100 + frame / 50, 600 - frame / 50);
   }

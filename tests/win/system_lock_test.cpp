@@ -108,9 +108,9 @@ TEST_F(SystemLockTest, PassesTheArgumentsOfEachCall) {
   g_calls.clear();
   {
     const winapi::ScopedSystemLockApi recorder(&kRecorder);
-    winapi::SetSystemKeys(false);
+    winapi::BlockSystemKeys();
     winapi::EnableTaskbar(false);
-    winapi::SetSystemKeys(true);
+    winapi::RestoreSystemKeys();
     winapi::EnableTaskbar(true);
     g_trayForTest = nullptr;  // no taskbar: nothing to enable
     winapi::EnableTaskbar(true);
@@ -151,23 +151,23 @@ TEST_F(SystemLockTest, AccessibilityHotkeysAreOffWhileLockedAndComeBackExactlyOn
   g_calls.clear();
   const winapi::ScopedSystemLockApi recorder(&kRecorder);
 
-  winapi::SetSystemKeys(false);
+  winapi::BlockSystemKeys();
   EXPECT_EQ(g_sticky.dwFlags, sticky.dwFlags & ~SKF_HOTKEYACTIVE);
   EXPECT_EQ(g_filter.dwFlags, filter.dwFlags & ~FKF_HOTKEYACTIVE);
   EXPECT_EQ(g_filter.iDelayMSec, filter.iDelayMSec);
   EXPECT_EQ(CountCalls(SPI_SETTOGGLEKEYS), 0);
   // A later activation must not take the locked state for the original one.
-  winapi::SetSystemKeys(false);
+  winapi::BlockSystemKeys();
   EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 1);
   EXPECT_EQ(CountCalls(SPI_SETFILTERKEYS), 1);
 
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   EXPECT_EQ(g_sticky.dwFlags, sticky.dwFlags);
   EXPECT_EQ(g_filter.dwFlags, filter.dwFlags);
   EXPECT_EQ(g_filter.iWaitMSec, filter.iWaitMSec);
   EXPECT_EQ(g_filter.iBounceMSec, filter.iBounceMSec);
   EXPECT_EQ(g_toggle.dwFlags, toggle.dwFlags);
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 2);
   EXPECT_EQ(CountCalls(SPI_SETFILTERKEYS), 2);
   EXPECT_EQ(CountCalls(SPI_SETTOGGLEKEYS), 0);
@@ -180,28 +180,28 @@ TEST_F(SystemLockTest, HotkeysBeforeTheFirstLockSurviveALockBroughtBack) {
   g_calls.clear();
   const winapi::ScopedSystemLockApi recorder(&kRecorder);
   const std::uint32_t handedOver = winapi::RememberSystemState().Pack();
-  winapi::SetSystemKeys(false);  // the first lock, then killed
+  winapi::BlockSystemKeys();  // the first lock, then killed
   ASSERT_EQ(g_sticky.dwFlags, SKF_AVAILABLE);
 
   winapi::ResetSystemLockForTesting();  // the lock brought back: a new process
   winapi::AdoptSystemState(winapi::SystemState::Unpack(handedOver));
   EXPECT_EQ(winapi::RememberSystemState().Pack(), handedOver)
       << "the locked state taken as the original";
-  winapi::SetSystemKeys(false);
-  winapi::SetSystemKeys(true);
-  winapi::SetSystemKeys(true);
+  winapi::BlockSystemKeys();
+  winapi::RestoreSystemKeys();
+  winapi::RestoreSystemKeys();
   EXPECT_EQ(g_sticky.dwFlags, SKF_AVAILABLE | SKF_HOTKEYACTIVE);
   EXPECT_EQ(CountCalls(SPI_SETSTICKYKEYS), 2);  // off once, back once
 }
 
 TEST_F(SystemLockTest, LocksAndReleasesTheRealFlagTaskbarAndKeyboard) {
   ASSERT_NE(FindWindowA("Shell_traywnd", ""), nullptr);
-  winapi::SetSystemKeys(false);
+  winapi::BlockSystemKeys();
   winapi::EnableTaskbar(false);
   EXPECT_TRUE(ScreenSaverRunning());
   EXPECT_FALSE(TaskbarEnabled());
   EXPECT_TRUE(winapi::KeyboardBlockOn());
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   winapi::EnableTaskbar(true);
   EXPECT_FALSE(ScreenSaverRunning());
   EXPECT_TRUE(TaskbarEnabled());
@@ -307,7 +307,7 @@ void Press(std::initializer_list<WORD> chord) {
 TEST_F(SystemLockTest, KeyboardBlockSwallowsShellKeysAndLetsTypingThrough) {
   KeySink sink;
   Pump();
-  winapi::SetSystemKeys(false);
+  winapi::BlockSystemKeys();
   KeySink::Keys().clear();
   Press({VK_MENU, VK_TAB});
   Press({VK_CONTROL, VK_ESCAPE});
@@ -327,7 +327,7 @@ TEST_F(SystemLockTest, KeyboardBlockSwallowsShellKeysAndLetsTypingThrough) {
   Pump();
   EXPECT_EQ(KeySink::Keys(), (std::vector<UINT>{'A', VK_TAB, VK_ESCAPE, VK_SHIFT, VK_END}));
 
-  winapi::SetSystemKeys(true);  // the unlock: everything goes through again
+  winapi::RestoreSystemKeys();  // the unlock: everything goes through again
   KeySink::Keys().clear();
   Press({VK_CONTROL, VK_ESCAPE});
   Pump();
@@ -336,7 +336,7 @@ TEST_F(SystemLockTest, KeyboardBlockSwallowsShellKeysAndLetsTypingThrough) {
 
 TEST_F(SystemLockTest, KeyboardBlockSurvivesItsRearming) {
   KeySink sink;
-  winapi::SetSystemKeys(false);
+  winapi::BlockSystemKeys();
   const DWORD until = GetTickCount() + 2500;  // past one re-arming
   while (GetTickCount() < until) Pump();
   EXPECT_TRUE(winapi::KeyboardBlockOn());

@@ -25,9 +25,9 @@ class TamperTest : public WinTest {
     WriteSetting("SysLock", "0");
     app::Main().Open();
     // The hidden dialog gets its pages once the lock is on the screen.
-    for (int i = 0; i < 100 && !app::Main().txtPass.Handle(); ++i) Pump();
+    for (int i = 0; i < 100 && !app::Main().passwordBox_.Handle(); ++i) Pump();
     ASSERT_TRUE(app::LockScreen().IsVisible());
-    ASSERT_NE(app::Main().txtPass.Handle(), nullptr) << "the hidden dialog has no pages";
+    ASSERT_NE(app::Main().passwordBox_.Handle(), nullptr) << "the hidden dialog has no pages";
   }
 };
 
@@ -45,13 +45,13 @@ class SettingsUnderTheLock : public TamperTest, public ::testing::WithParamInter
 TEST_P(SettingsUnderTheLock, RunNothingAndStayHidden) {
   ASSERT_NO_FATAL_FAILURE(LockAtStart());
   settings::SettingsDialog& m = app::Main();
-  SetWindowTextA(m.txtPass.Handle(), "intruder");
-  m.displayCursor.SetValue(m.displayCursor.Value() == 1 ? 0 : 1);
+  SetWindowTextA(m.passwordBox_.Handle(), "intruder");
+  m.cursorBox_.SetValue(m.cursorBox_.Value() == 1 ? 0 : 1);
   const auto settings = ReadFile("vantor.ini");
   const auto password = ReadFile("vantor.dat");
 
   SendMessageA(m.Handle(), GetParam().msg, GetParam().wParam, 0);
-  SendMessageA(m.Apply.Handle(), BM_CLICK, 0, 0);
+  SendMessageA(m.applyButton_.Handle(), BM_CLICK, 0, 0);
   Pump();
 
   EXPECT_TRUE(m.IsOpen());
@@ -84,8 +84,8 @@ TEST_F(TamperTest, SettingsDialogCannotBeShownUnderTheLock) {
 
 TEST_F(TamperTest, SettingsDialogHoldsNoPasswordUnderTheLock) {
   ASSERT_NO_FATAL_FAILURE(LockAtStart());
-  EXPECT_EQ(app::Main().txtPass.Text(), "");
-  EXPECT_EQ(SendMessageA(app::Main().txtPass.Handle(), WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_EQ(app::Main().passwordBox_.Text(), "");
+  EXPECT_EQ(SendMessageA(app::Main().passwordBox_.Handle(), WM_GETTEXTLENGTH, 0, 0), 0);
 }
 
 // ---- the screen

@@ -171,8 +171,8 @@ TEST_F(UnicodeTest, AUtf16SettingsFileHoldsATileNameOfAnyAlphabet) {
 
   app::LockScreen().Show();
   Pump();
-  EXPECT_EQ(app::LockScreen().tilePicture.Width(), 5);
-  EXPECT_EQ(app::LockScreen().tilePicture.Height(), 3);
+  EXPECT_EQ(app::LockScreen().Styles().Tiles().Picture().Width(), 5);
+  EXPECT_EQ(app::LockScreen().Styles().Tiles().Picture().Height(), 3);
 }
 
 }  // namespace

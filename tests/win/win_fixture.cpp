@@ -9,7 +9,7 @@ namespace {
 
 // Whatever a test locked, the next one starts with the system unlocked.
 void ReleaseSystemLock() {
-  winapi::SetSystemKeys(true);
+  winapi::RestoreSystemKeys();
   winapi::EnableTaskbar(true);
 }
 
