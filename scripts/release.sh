@@ -14,11 +14,12 @@ build="$ROOT/build/release-build"
 out="$ROOT/build/release"
 max_bytes=$((600 * 1024))
 
-# A build of its own: optimised, stripped, statically linked, no tests.
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i686-w64-mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DMURKVEIL_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-fi
+# A build of its own: optimised, stripped, statically linked, no tests; each function and datum in
+# a section of its own, so that the linker leaves out what nothing calls (of the C++ library too).
+cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DMURKVEIL_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
+  -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--gc-sections" >/dev/null
 cmake --build "$build" --parallel --target murkveil
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || die "no project version in $build/CMakeCache.txt"

@@ -88,7 +88,9 @@ bool OffPlace(HWND window, const RECT& place) {
 
 void DropChildStyle(HWND window) {
   const LONG style = GetWindowLong(window, GWL_STYLE);
-  if (style & WS_CHILD) SetWindowLong(window, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+  if (style & WS_CHILD) {
+    SetWindowLong(window, GWL_STYLE, static_cast<LONG>((style & ~WS_CHILD) | WS_POPUP));
+  }
 }
 
 void Mend(HWND window, int showCommand) {
