@@ -54,7 +54,7 @@ kill $keeper
 '
 for size in $sizes; do
   echo "starting each program $rounds times at $size..." >&2
-  "$BENCH_ROOT/scripts/with-wine.sh" --screen "${size}x24" bash -c "$measure" | grep '^ROUND' |
+  "$BENCH_ROOT/scripts/with-wine.sh" --screen "${size}x24" bash -c "$measure" | { grep '^ROUND' || true; } |
     sed "s/^ROUND/ROUND $size/"
 done | awk '
   function median(list, n,   i, j, t) {
