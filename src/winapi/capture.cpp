@@ -68,4 +68,14 @@ bool CaptureScreenToPicture(ui::Surface& box) {
   return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
 }
 
+bool CaptureScreenCorner(ui::Surface& box) {
+  RECT desktop{};
+  if (!box.Dc() || !GetWindowRect(GetDesktopWindow(), &desktop)) return false;
+  const int width = std::min(box.Width(), static_cast<int>(desktop.right - desktop.left));
+  const int height = std::min(box.Height(), static_cast<int>(desktop.bottom - desktop.top));
+  if (width <= 0 || height <= 0) return false;
+  const ui::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
+  return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
+}
+
 }  // namespace mv::winapi

@@ -21,6 +21,10 @@ bool CaptureDesktopToForm(HWND window, ui::Surface& surface);
 // False when the copy failed: the box is then black (or, if it could not be sized, as it was).
 bool CaptureScreenToPicture(ui::Surface& box);
 
+// Copies the display's top-left corner, as much of it as the box holds, into the box; the rest
+// stays as it was. False when nothing was copied.
+bool CaptureScreenCorner(ui::Surface& box);
+
 // Under Wine the X library fetches a copy of the screen as one block, and a process that cannot
 // have the block ends there: on a huge virtual screen a whole copy at once would end the lock. So
 // a copy is taken in strips of whole rows, at most this many bytes of 32-bit pixels each.
