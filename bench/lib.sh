@@ -10,7 +10,7 @@ bench_windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 bench_build() {
   # Sets the machine up and configures the cross build on a fresh checkout too.
-  MURKVEIL_SKIP_NATIVE=1 "$BENCH_ROOT/scripts/build.sh" floor memory_probe end_folder murkveil \
+  MURKVEIL_SKIP_NATIVE=1 "$BENCH_ROOT/scripts/build.sh" floor dialog_floor memory_probe end_folder murkveil \
     >/dev/null
   mkdir -p "$BENCH_DIR"
   if [ ! -x "$MAP_WAIT" ] || [ "$BENCH_ROOT/bench/map_wait.c" -nt "$MAP_WAIT" ]; then

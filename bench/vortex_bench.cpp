@@ -14,8 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "app/flow.hpp"
+#include "frame_costs.hpp"
 #include "store/paths.hpp"
 #include "store/settings.hpp"
 #include "styles/styles.hpp"
@@ -34,46 +33,10 @@ namespace {
 
 using namespace mv;
 
-// utime + stime of a Linux process in milliseconds, to the 10 ms of its clock ticks; -1 when it
-// cannot be read.
-double CpuMs(const std::string& pid) {
-  std::ifstream in("Z:\\proc\\" + pid + "\\stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const std::size_t close = stat.rfind(')');  // the command name may hold spaces
-  if (close == std::string::npos) return -1.0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  // Fields after the name start with the state (field 3); utime and stime are fields 14 and 15.
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) utime = std::atoll(field.c_str());
-    if (index == 15) stime = std::atoll(field.c_str());
-  }
-  return (utime + stime) * 10.0;
-}
-
-double OwnCpuMs() {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return -1.0;
-  const auto ms = [](FILETIME t) {
-    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-           10000.0;
-  };
-  return ms(kernel) + ms(user);
-}
-
-struct Sample {
-  double program, xserver, wineserver;
-  ULONGLONG wall;
-};
-
-struct Pids {
-  std::string xserver, wineserver;
-};
-
-Sample Now(const Pids& pids) {
-  return {OwnCpuMs(), CpuMs(pids.xserver), CpuMs(pids.wineserver), GetTickCount64()};
-}
+using bench::Now;
+using bench::Pids;
+using bench::Sample;
+using bench::Totals;
 
 enum class Mode { Murkveil, Naive };
 
@@ -146,37 +109,14 @@ std::string Folder() {
   return path;
 }
 
-struct Totals {
-  double program = 0, xserver = 0, wineserver = 0, wall = 0;
-  int frames = 0;
-};
-
-// Frames in one turn of a vortex at one size, after as many unmeasured ones from the start.
-constexpr int kChunk = 250;
-constexpr int kWarm = 100;
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: vortex_bench FRAMES XSERVER_PID WINESERVER_PID WxH...\n");
-    return 2;
-  }
-  const int frames = std::atoi(argv[1]);
-  const Pids pids{argv[2], argv[3]};
-  std::vector<std::pair<int, int>> sizes;
-  for (int i = 4; i < argc; ++i) {
-    int width = 0, height = 0;
-    if (std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-      std::fprintf(stderr, "vortex_bench: not a size: %s\n", argv[i]);
-      return 2;
-    }
-    sizes.emplace_back(width, height);
-  }
-  if (frames <= 0 || OwnCpuMs() < 0 || CpuMs(pids.xserver) < 0 || CpuMs(pids.wineserver) < 0) {
-    std::fprintf(stderr, "vortex_bench: cannot read the CPU times\n");
-    return 2;
-  }
+  bench::Arguments arguments;
+  if (!bench::Parse(argc, argv, "vortex_bench", arguments)) return 2;
+  const int frames = arguments.frames;
+  const bench::Pids& pids = arguments.pids;
+  const std::vector<std::pair<int, int>>& sizes = arguments.sizes;
 
   // A lock screen that shows black and changes nothing of the system.
   const std::string folder = Folder();
@@ -193,7 +133,7 @@ int main(int argc, char** argv) {
   g_canvas = &canvas;
 
   std::map<std::pair<std::size_t, Mode>, Totals> totals;
-  const int rounds = (frames + kChunk - 1) / kChunk;
+  const int rounds = (frames + bench::kChunk - 1) / bench::kChunk;
   std::optional<ui::ScopedVirtualScreen> screen;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn < sizes.size(); ++turn) {
@@ -207,27 +147,19 @@ int main(int argc, char** argv) {
                                  : std::vector{Mode::Murkveil, Mode::Naive}) {
         g_mode = mode;
         StartVortex();
-        RunFrames(kWarm);  // past the start, when every particle is still near the pointer
+        RunFrames(bench::kWarm);  // past the start, when every particle is still near the pointer
         const Sample before = Now(pids);
-        RunFrames(kChunk);
+        RunFrames(bench::kChunk);
         Sleep(300);  // the X server finishes what it was sent
         const Sample after = Now(pids);
-        Totals& sum = totals[{size, mode}];
-        sum.program += after.program - before.program;
-        sum.xserver += after.xserver - before.xserver;
-        sum.wineserver += after.wineserver - before.wineserver;
-        sum.wall += static_cast<double>(after.wall - before.wall - 300);
-        sum.frames += kChunk;
+        totals[{size, mode}].Add(before, after, bench::kChunk, 300);
       }
     }
   }
   for (std::size_t size = 0; size < sizes.size(); ++size) {
     for (Mode mode : {Mode::Murkveil, Mode::Naive}) {
-      const Totals& sum = totals[{size, mode}];
-      std::printf("RESULT %dx%d %s %.3f %.3f %.3f %.3f %d\n", sizes[size].first, sizes[size].second,
-                  mode == Mode::Murkveil ? "murkveil" : "naive", sum.program / sum.frames,
-                  sum.xserver / sum.frames, sum.wineserver / sum.frames, sum.wall / sum.frames,
-                  sum.frames);
+      bench::PrintResult(sizes[size].first, sizes[size].second,
+                         mode == Mode::Murkveil ? "murkveil" : "naive", totals[{size, mode}]);
     }
   }
   std::fflush(stdout);

@@ -156,8 +156,9 @@ void SettingsDialog::OpenPages() {
   LoadSettings();
 
   if (previews_) {
-    winapi::CaptureScreenToPicture(capturePreview_.DrawingSurface());
-    // The copy keeps the display's size; the box shows its top-left corner at full size.
+    // The box shows the display's top-left corner at full size, and only that is copied: the
+    // whole display took 60 ms at 3840x2160, all before the dialog is on the screen.
+    winapi::CaptureScreenCorner(capturePreview_.DrawingSurface());
     capturePreview_.SetSize(kPreviewWidth, kPreviewHeight);
     capturePreview_.Refresh();
   }

@@ -16,9 +16,18 @@ std::string& Key() {
   return key;
 }
 
+// The library is loaded only here, for the one start that makes a key: imported, it and the
+// libraries it pulls in were loaded before every start.
 bool SystemRandom(std::uint8_t* bytes, std::size_t count) {
-  return BCRYPT_SUCCESS(
-      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+  using GenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+  static const GenRandom generate = [] {
+    const HMODULE library = LoadLibrary(L"bcrypt.dll");
+    return library ? reinterpret_cast<GenRandom>(
+                         reinterpret_cast<void*>(GetProcAddress(library, "BCryptGenRandom")))
+                   : nullptr;
+  }();
+  return generate && BCRYPT_SUCCESS(generate(nullptr, bytes, static_cast<ULONG>(count),
+                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 KeyStartup Failure(const std::string& message) { return {false, message}; }

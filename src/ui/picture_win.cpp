@@ -15,13 +15,22 @@ namespace {
 // initialised on this thread from then on.
 IWICImagingFactory* Factory() {
   static IWICImagingFactory* factory = [] {
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // COM's library is loaded here, for the first picture: imported, it and the libraries it
+    // pulls in were loaded before every start, most of which show no picture.
+    const HMODULE com = LoadLibrary(L"ole32.dll");
+    if (!com) return static_cast<IWICImagingFactory*>(nullptr);
+    const auto initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
+        reinterpret_cast<void*>(GetProcAddress(com, "CoInitializeEx")));
+    const auto create = reinterpret_cast<decltype(&CoCreateInstance)>(
+        reinterpret_cast<void*>(GetProcAddress(com, "CoCreateInstance")));
+    if (!initialize || !create) return static_cast<IWICImagingFactory*>(nullptr);
+    const HRESULT init = initialize(nullptr, COINIT_APARTMENTTHREADED);
     // Another part of the thread may have chosen the other apartment: the factory works in both.
     if (FAILED(init) && init != RPC_E_CHANGED_MODE)
       return static_cast<IWICImagingFactory*>(nullptr);
     IWICImagingFactory* made = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
+    if (FAILED(create(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                      IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
       return static_cast<IWICImagingFactory*>(nullptr);
     }
     return made;

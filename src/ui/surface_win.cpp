@@ -27,7 +27,8 @@ bool Surface::Resize(int width, int height) {
   selected_.emplace(dc_.Get(), bitmap_.Get());
   width_ = width;
   height_ = height;
-  Clear();
+  // A new DIB section is zeroed, which is black: filling it again cost 29 ms at 3840x2160.
+  PaintBackground();
   return true;
 }
 

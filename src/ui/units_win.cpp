@@ -7,10 +7,17 @@
 namespace mv::ui {
 namespace {
 
-int LogPixels(int index) {
+int ReadLogPixels(int index) {
   const base::ScreenDc screen;
   const int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), index) : 0;
   return dpi > 0 ? dpi : 96;
+}
+
+// The system's dots per inch change only with a new logon, and every conversion asks: each read
+// costs a device context, a round trip to the server under Wine.
+int LogPixels(int index) {
+  static const int x = ReadLogPixels(LOGPIXELSX), y = ReadLogPixels(LOGPIXELSY);
+  return index == LOGPIXELSX ? x : y;
 }
 
 std::optional<RECT>& VirtualScreenOverride() {

@@ -1,16 +1,57 @@
 #include "winapi/capture.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/gdi_win.hpp"
 
 namespace mv::winapi {
+namespace {
+
+std::int64_t& StripBytes() {
+  static std::int64_t bytes = kStripBytes;
+  return bytes;
+}
+
+StripCopy& Copier() {
+  static StripCopy copy = [](HDC target, int top, int width, int rows, HDC screen, int x, int y) {
+    return BitBlt(target, 0, top, width, rows, screen, x, y, SRCCOPY) != 0;
+  };
+  return copy;
+}
+
+// Copies width x height pixels from the screen at (x, y) into the target from its top-left corner,
+// strip by strip; a strip that fails is made black. True when at least one strip was copied.
+bool CopyInStrips(HDC target, int width, int height, HDC screen, int x, int y) {
+  const std::int64_t rowBytes = std::int64_t{4} * std::max(width, 1);
+  const int stripRows =
+      static_cast<int>(std::clamp<std::int64_t>(StripBytes() / rowBytes, 1, std::max(height, 1)));
+  bool copied = false;
+  for (int top = 0; top < height; top += stripRows) {
+    const int rows = std::min(stripRows, height - top);
+    if (Copier()(target, top, width, rows, screen, x, y + top)) {
+      copied = true;
+    } else {
+      const RECT strip{0, top, width, top + rows};
+      FillRect(target, &strip, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+  }
+  return copied;
+}
+
+}  // namespace
+
+ScopedStripCopy::ScopedStripCopy(std::int64_t stripBytes, StripCopy copy)
+    : bytes_(StripBytes(), stripBytes), copy_(Copier(), std::move(copy)) {}
+
 bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {
   RECT windowRect{}, desktopRect{};
   if (!window || !surface.Dc() || !GetWindowRect(window, &windowRect)) return false;
   base::WindowDc screen(GetDesktopWindow(), base::WindowDc::Area::WholeWindow);
   if (!screen.Get() || !GetWindowRect(GetDesktopWindow(), &desktopRect)) return false;
   // The desktop's device context counts from the desktop window's corner.
-  if (!BitBlt(surface.Dc(), 0, 0, surface.Width(), surface.Height(), screen.Get(),
-              windowRect.left - desktopRect.left, windowRect.top - desktopRect.top, SRCCOPY)) {
+  if (!CopyInStrips(surface.Dc(), surface.Width(), surface.Height(), screen.Get(),
+                    windowRect.left - desktopRect.left, windowRect.top - desktopRect.top)) {
     return false;
   }
   InvalidateRect(window, nullptr, FALSE);
@@ -24,7 +65,17 @@ bool CaptureScreenToPicture(ui::Surface& box) {
   const int height = desktop.bottom - desktop.top;
   if (width <= 0 || height <= 0 || !box.Resize(width, height)) return false;
   const base::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
-  return display && BitBlt(box.Dc(), 0, 0, width, height, display.Get(), 0, 0, SRCCOPY) != 0;
+  return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
+}
+
+bool CaptureScreenCorner(ui::Surface& box) {
+  RECT desktop{};
+  if (!box.Dc() || !GetWindowRect(GetDesktopWindow(), &desktop)) return false;
+  const int width = std::min(box.Width(), static_cast<int>(desktop.right - desktop.left));
+  const int height = std::min(box.Height(), static_cast<int>(desktop.bottom - desktop.top));
+  if (width <= 0 || height <= 0) return false;
+  const base::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
+  return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
 }
 
 }  // namespace mv::winapi

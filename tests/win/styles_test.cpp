@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "styles/vortex_math.hpp"
 #include "ui/units.hpp"
 #include "win_fixture.hpp"
+#include "winapi/capture.hpp"
 #include "window_pixels.hpp"
 
 namespace mv::testing {
@@ -188,6 +190,79 @@ TEST_F(StylesTest, DecoyPictureGoesWhenTheStyleIsNoLongerTheDecoy) {
   app::LockScreen().ClearSurface();
   EXPECT_EQ(Pixels(Surface()).At(20, 20), kBlack) << "the decoy came back under style 2";
 }
+
+// ---- style 3: the desktop copy, taken in strips
+
+struct StripCase {
+  const char* name;
+  std::function<bool(int)> fails;  // by the strip's number in the run, from 0
+  bool anyCopied;                  // some strip shows the screen; else the lock is black
+};
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopStrips : public StylesTest, public ::testing::WithParamInterface<StripCase> {};
+
+// On a huge screen a copy of it all at once ends the process (and the lock with it): the copy
+// comes in strips of a bounded size, and a strip that cannot be had is black, never left open.
+TEST_P(DesktopStrips, CoverTheScreenWithTheCopyOrBlack) {
+  const COLORREF colour = RGB(200, 40, 120);
+  const RECT screen = ui::VirtualScreen();
+  const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+  testfiles::ColouredWindow other(colour, screen);
+  Pump();
+  constexpr int kRows = 100;
+  struct Strip {
+    int top, rows;
+    bool copied;
+  };
+  std::vector<Strip> strips;
+  const winapi::ScopedStripCopy inStrips(
+      std::int64_t{4} * width * kRows,
+      [&](HDC target, int top, int stripWidth, int rows, HDC from, int x, int y) {
+        const bool copied = !GetParam().fails(static_cast<int>(strips.size())) &&
+                            BitBlt(target, 0, top, stripWidth, rows, from, x, y, SRCCOPY);
+        strips.push_back({top, rows, copied});
+        return copied;
+      });
+  Lock("3");
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  ASSERT_FALSE(strips.empty());
+
+  // Each copy runs down the screen in strips of at most kRows rows; the last copy fed the lock.
+  std::vector<bool> black(static_cast<std::size_t>(height), false);
+  int next = 0;
+  for (const Strip& strip : strips) {
+    if (strip.top == 0) next = 0;
+    EXPECT_EQ(strip.top, next);
+    EXPECT_LE(strip.rows, kRows);
+    EXPECT_GT(strip.rows, 0);
+    next = strip.top + strip.rows;
+    for (int y = strip.top; y < next && y < height; ++y) {
+      black[static_cast<std::size_t>(y)] = !strip.copied;
+    }
+  }
+  EXPECT_EQ(next, height);
+  const Pixels drawn(Surface());
+  ASSERT_TRUE(drawn.Ok());
+  ASSERT_EQ(drawn.Width(), width);
+  EXPECT_EQ(
+      FirstMismatch(
+          drawn, [&](int, int y) { return black[static_cast<std::size_t>(y)] ? kBlack : colour; }),
+      "");
+  if (!GetParam().anyCopied) {
+    EXPECT_EQ(FirstMismatch(drawn, [](int, int) { return kBlack; }), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DesktopStrips,
+    ::testing::Values(StripCase{"None", [](int) { return false; }, true},
+                      StripCase{"TheThird", [](int strip) { return strip == 2; }, true},
+                      StripCase{"TheFirstAndLast",
+                                [](int strip) { return strip == 0 || strip == 7; }, true},
+                      StripCase{"Every", [](int) { return true; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- style 4: the tiled picture
 
