@@ -38,8 +38,13 @@ void LogTasks() {
   // One write per entry: a failing file stops the entry at once, with nothing half-written.
   std::string text = "\r\n" + LogTimestamp(LocalNow()) + "\r\n";
   while (more) {
-    text += base::Narrow(std::wstring_view(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH)));
-    text += "\r\n";
+    // A process still being started may have no name yet: an empty line in its place would end
+    // the entry early for whoever reads the log.
+    const std::size_t length = wcsnlen(entry.szExeFile, MAX_PATH);
+    if (length > 0) {
+      text += base::Narrow(std::wstring_view(entry.szExeFile, length));
+      text += "\r\n";
+    }
     more = g_api->next(snapshot.Get(), &entry);
   }
   text += "\r\n";

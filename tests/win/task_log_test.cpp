@@ -57,9 +57,10 @@ class TaskLogTest : public WinTest {
   winapi::ScopedSnapshotApi fake_{&kFake};
 };
 
+// The nameless process (one still being started) has no line: an empty one would end the entry.
 constexpr char kEntry[] =
     "\r\n12/22/2026 12:00:01 AM\r\n[System "
-    "Process]\r\n\r\nC:\\windows\\system32\\explorer.exe\r\n\r\n";
+    "Process]\r\nC:\\windows\\system32\\explorer.exe\r\n\r\n";
 
 TEST_F(TaskLogTest, WritesOneEntryAndAppendsTheNext) {
   winapi::LogTasks();
