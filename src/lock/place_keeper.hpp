@@ -70,6 +70,7 @@ class PlaceKeeper {
   bool Holding() const { return guarding_ && !releasing_; }
   // Whether the window no longer covers the screen as it must.
   bool Displaced() const;
+  void NoteHidden();
   bool OtherWindowAbove() const;
   bool OtherProgramInFront() const;
   void TakeKeyboard();
@@ -87,6 +88,10 @@ class PlaceKeeper {
   // screen (Wine may have lost it with that window).
   bool adopted_ = false;
   bool reassertPosted_ = false;
+  // Checks left at which the lock, hidden by another program a moment ago, is taken off the X
+  // server and put back: under load Wine can leave it unmapped while the system counts it shown.
+  int remapChecks_ = 0;
+  bool remapping_ = false;
   HWINEVENTHOOK foreground_ = nullptr;
   HWINEVENTHOOK shown_ = nullptr;
   // A window event callback carries no context of its own: the one keeper whose hooks are in.

@@ -221,8 +221,23 @@ void PlaceKeeper::TakeKeyboard() {
   SetFocus(login.passwordBox_.Handle());
 }
 
+void PlaceKeeper::NoteHidden() {
+  constexpr int kRemapChecks = 3;
+  if (Holding() && !remapping_) remapChecks_ = kRemapChecks;
+}
+
 void PlaceKeeper::OnTimer(UINT_PTR id) {
-  if (id == checkTimer_.Id()) Reassert();
+  if (id != checkTimer_.Id()) return;
+  // Hidden and shown again by the system's count, the window may still be off the X server (seen
+  // with every core busy): a hide of its own and the show below map it for certain.
+  if (remapChecks_ > 0 && Holding() && IsWindowVisible(screen_.Handle())) {
+    --remapChecks_;
+    remapping_ = true;
+    SetWindowPos(screen_.Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    remapping_ = false;
+  }
+  Reassert();
 }
 
 std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -239,6 +254,8 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (Holding()) RefuseStyleChangeFromOutside(lParam);
       return 0;
     case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) NoteHidden();
+      [[fallthrough]];
     case WM_STYLECHANGED:
       if (Holding() && GetAncestor(self, GA_PARENT) != GetDesktopWindow()) adopted_ = true;
       if (Displaced()) RequestReassert();
@@ -247,7 +264,10 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_SIZE:
-      if (wParam == SIZE_MINIMIZED) RequestReassert();
+      if (wParam == SIZE_MINIMIZED) {
+        NoteHidden();
+        RequestReassert();
+      }
       return std::nullopt;
     case WM_SHOWWINDOW:
       if (wParam && !guarding_ && !releasing_) {
@@ -255,7 +275,10 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
         StartWatching();
         checkTimer_.SetEnabled(self, true);
       }
-      if (!wParam) RequestReassert();
+      if (!wParam) {
+        NoteHidden();
+        RequestReassert();
+      }
       return std::nullopt;
     case WM_NCDESTROY:
       if (Holding()) flow_.EndProgram(kLockWindowLost);
