@@ -71,6 +71,7 @@ class PlaceKeeper {
   // Whether the window no longer covers the screen as it must.
   bool Displaced() const;
   void NoteHidden();
+  void NoteForeignForeground();
   bool OtherWindowAbove() const;
   bool OtherProgramInFront() const;
   void TakeKeyboard();
@@ -92,6 +93,9 @@ class PlaceKeeper {
   // server and put back: under load Wine can leave it unmapped while the system counts it shown.
   int remapChecks_ = 0;
   bool remapping_ = false;
+  // Checks left at which the focus is set again, so that Wine tells X once more which window takes
+  // the keys: another program's foreground request can reach X after the lock took it back.
+  int refocusChecks_ = 0;
   HWINEVENTHOOK foreground_ = nullptr;
   HWINEVENTHOOK shown_ = nullptr;
   // A window event callback carries no context of its own: the one keeper whose hooks are in.

@@ -226,6 +226,11 @@ void PlaceKeeper::NoteHidden() {
   if (Holding() && !remapping_) remapChecks_ = kRemapChecks;
 }
 
+void PlaceKeeper::NoteForeignForeground() {
+  constexpr int kRefocusChecks = 3;
+  if (Holding()) refocusChecks_ = kRefocusChecks;
+}
+
 void PlaceKeeper::OnTimer(UINT_PTR id) {
   if (id != checkTimer_.Id()) return;
   // Hidden and shown again by the system's count, the window may still be off the X server (seen
@@ -238,6 +243,14 @@ void PlaceKeeper::OnTimer(UINT_PTR id) {
     remapping_ = false;
   }
   Reassert();
+  if (refocusChecks_ > 0 && Holding()) {
+    --refocusChecks_;
+    const HWND focus = GetFocus();
+    if (focus && GetForegroundWindow() == GetAncestor(focus, GA_ROOT)) {
+      SetFocus(nullptr);
+      SetFocus(focus);
+    }
+  }
 }
 
 std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -248,7 +261,10 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
       Reassert();
       return 0;
     case WM_ACTIVATEAPP:
-      if (!wParam) RequestReassert();  // another program took the foreground
+      if (!wParam) {  // another program took the foreground
+        NoteForeignForeground();
+        RequestReassert();
+      }
       return std::nullopt;
     case WM_STYLECHANGING:
       if (Holding()) RefuseStyleChangeFromOutside(lParam);
@@ -303,6 +319,7 @@ void CALLBACK PlaceKeeper::OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG o
   DWORD process = 0;
   GetWindowThreadProcessId(hwnd, &process);
   if (process == GetCurrentProcessId()) return;
+  if (event == EVENT_SYSTEM_FOREGROUND) watching_->NoteForeignForeground();
   PostMessage(watching_->screen_.Handle(), kReassert, 0, 0);
 }
 
