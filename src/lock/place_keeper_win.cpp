@@ -242,6 +242,12 @@ void PlaceKeeper::OnTimer(UINT_PTR id) {
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     remapping_ = false;
   }
+  if (refocusChecks_ > 0 && Holding()) {
+    // The system's order may already say the lock is on top while X shows another window above
+    // it: a step out of the topmost band and back makes Wine restack it on the X server.
+    SetWindowPos(screen_.Handle(), HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
   Reassert();
   if (refocusChecks_ > 0 && Holding()) {
     --refocusChecks_;
