@@ -504,9 +504,15 @@ TEST_P(DialogTamperTest, DialogKeepsItsPlaceAndWhatWasTyped) {
   Attacker helper;
   GetParam().attack(login, helper);
 
+  const auto hasRegion = [&] {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const bool has = GetWindowRgn(login, region) != ERROR;
+    DeleteObject(region);
+    return has;
+  };
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return IsShown(login) && !IsIconic(login) && !IsZoomed(login) &&
+        return IsShown(login) && !IsIconic(login) && !IsZoomed(login) && !hasRegion() &&
                Text(RectOf(login)) == Text(place) &&
                GetAncestor(login, GA_PARENT) == GetDesktopWindow() &&
                GetForegroundWindow() == login && FocusOf(login) == box && DialogOnScreen(login);
@@ -517,9 +523,7 @@ TEST_P(DialogTamperTest, DialogKeepsItsPlaceAndWhatWasTyped) {
       << FaceShare(login) << "% of it on the screen"
       << (GetForegroundWindow() == login ? "" : ", not in front")
       << (FocusOf(login) == box ? "" : ", the focus not in its box");
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(GetWindowRgn(login, region), ERROR) << "the dialog keeps a region";
-  DeleteObject(region);
+  EXPECT_FALSE(hasRegion()) << "the dialog keeps a region";
   EXPECT_EQ(BoxLength(login), std::optional<DWORD_PTR>(3)) << "what was typed is lost";
   ExpectCovered(GetParam().name);
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, "er's"));
