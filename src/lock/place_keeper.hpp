@@ -71,7 +71,7 @@ class PlaceKeeper {
   // Whether the window no longer covers the screen as it must.
   bool Displaced() const;
   void NoteHidden();
-  void NoteForeignForeground();
+  void NoteIntrusion();
   bool OtherWindowAbove() const;
   bool OtherProgramInFront() const;
   void TakeKeyboard();

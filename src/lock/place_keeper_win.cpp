@@ -226,7 +226,7 @@ void PlaceKeeper::NoteHidden() {
   if (Holding() && !remapping_) remapChecks_ = kRemapChecks;
 }
 
-void PlaceKeeper::NoteForeignForeground() {
+void PlaceKeeper::NoteIntrusion() {
   constexpr int kRefocusChecks = 3;
   if (Holding()) refocusChecks_ = kRefocusChecks;
 }
@@ -268,7 +268,7 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_ACTIVATEAPP:
       if (!wParam) {  // another program took the foreground
-        NoteForeignForeground();
+        NoteIntrusion();
         RequestReassert();
       }
       return std::nullopt;
@@ -325,7 +325,8 @@ void CALLBACK PlaceKeeper::OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG o
   DWORD process = 0;
   GetWindowThreadProcessId(hwnd, &process);
   if (process == GetCurrentProcessId()) return;
-  if (event == EVENT_SYSTEM_FOREGROUND) watching_->NoteForeignForeground();
+  // A window shown above without the foreground still needs X to restack the lock above it.
+  watching_->NoteIntrusion();
   PostMessage(watching_->screen_.Handle(), kReassert, 0, 0);
 }
 
