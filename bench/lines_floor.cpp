@@ -72,14 +72,14 @@ void Frame() {
   styles::VortexFrame(
       ui::TwipsFromPixels(g.width, scale), ui::TwipsFromPixels(g.height, scale),
       [&](const styles::VortexLine& line) {
-        const int x1 = ui::PixelsFromTwips(line.X1, scale),
-                  y1 = ui::PixelsFromTwips(line.Y1, scale);
-        int x2 = ui::PixelsFromTwips(line.X2, scale);
-        const int y2 = ui::PixelsFromTwips(line.Y2, scale);
+        const int x1 = ui::PixelsFromTwips(line.x1, scale),
+                  y1 = ui::PixelsFromTwips(line.y1, scale);
+        int x2 = ui::PixelsFromTwips(line.x2, scale);
+        const int y2 = ui::PixelsFromTwips(line.y2, scale);
         RECT box{std::min(x1, x2) - kPenWidth, std::min(y1, y2) - kPenWidth,
                  std::max(x1, x2) + kPenWidth + 1, std::max(y1, y2) + kPenWidth + 1};
         if (!IntersectRect(&box, &box, &all)) return;
-        const HPEN pen = g.pens[static_cast<std::size_t>(std::clamp(line.Level, 0, 10))];
+        const HPEN pen = g.pens[static_cast<std::size_t>(std::clamp(line.level, 0, 10))];
         if (pen != selected) SelectObject(g.dc, selected = pen);
         if (x1 == x2 && y1 == y2) ++x2;
         const POINT ends[2] = {{x1, y1}, {x2, y2}};
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   for (int level = 0; level < 11; ++level) {
     const styles::Rgb colour = styles::LevelColour(level);
     g.pens[static_cast<std::size_t>(level)] =
-        CreatePen(PS_SOLID, kPenWidth, RGB(colour.Red, colour.Green, colour.Blue));
+        CreatePen(PS_SOLID, kPenWidth, RGB(colour.red, colour.green, colour.blue));
   }
   WNDCLASSA wc{};
   wc.lpfnWndProc = Proc;

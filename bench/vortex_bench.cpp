@@ -54,8 +54,8 @@ void Frame() {
     static const ui::TwipScale scale{ui::TwipsPerPixelX(), ui::TwipsPerPixelY()};
     ui::Surface& surface = screen.DrawingSurface();
     screen.Vortex().Frame(
-        ui::TwipsFromPixels(surface.Width(), scale.X),
-        ui::TwipsFromPixels(surface.Height(), scale.Y),
+        ui::TwipsFromPixels(surface.Width(), scale.x),
+        ui::TwipsFromPixels(surface.Height(), scale.y),
         [&](const styles::VortexLine& line) { g_canvas->Draw(line, surface, scale); });
     InvalidateRect(screen.Handle(), nullptr, FALSE);
   }

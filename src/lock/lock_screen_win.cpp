@@ -135,8 +135,8 @@ void LockScreen::ShowUnlockDialog() {
 
 // Whatever the style, so that the vortex always starts around the latest pointer position.
 void LockScreen::SteerVortex(int xPixels, int yPixels) {
-  styles_.Vortex().Steer(ui::TwipsFromPixels(xPixels, scale_.X),
-                         ui::TwipsFromPixels(yPixels, scale_.Y));
+  styles_.Vortex().Steer(ui::TwipsFromPixels(xPixels, scale_.x),
+                         ui::TwipsFromPixels(yPixels, scale_.y));
 }
 
 void LockScreen::DrawVortexFrame() { styles_.Vortex().Frame(Canvas()); }

@@ -23,7 +23,7 @@ std::uint32_t ZOrder(const PixelBox& box) {
     const std::int64_t middle = (static_cast<std::int64_t>(low) + high) / 2;
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(middle, 0, 0xFFFF));
   };
-  return Spread(centre(box.Left, box.Right)) | (Spread(centre(box.Top, box.Bottom)) << 1);
+  return Spread(centre(box.left, box.right)) | (Spread(centre(box.top, box.bottom)) << 1);
 }
 
 // Past this many a segment is far longer than any screen: the rest is off it.
@@ -32,20 +32,20 @@ constexpr std::int64_t kMostPieces = 64;
 }  // namespace
 
 std::int64_t Area(const PixelBox& box) {
-  if (box.Right <= box.Left || box.Bottom <= box.Top) return 0;
-  return (static_cast<std::int64_t>(box.Right) - box.Left) *
-         (static_cast<std::int64_t>(box.Bottom) - box.Top);
+  if (box.right <= box.left || box.bottom <= box.top) return 0;
+  return (static_cast<std::int64_t>(box.right) - box.left) *
+         (static_cast<std::int64_t>(box.bottom) - box.top);
 }
 
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
 }
 
 void AddSegmentBoxes(PixelPoint from, PixelPoint to, std::int32_t reach, std::int64_t pieceCost,
                      std::vector<PixelBox>& boxes) {
-  const std::int64_t dx = static_cast<std::int64_t>(to.X) - from.X;
-  const std::int64_t dy = static_cast<std::int64_t>(to.Y) - from.Y;
+  const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
+  const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
   // k pieces cost about |dx dy| / k + k (side^2 + pieceCost) beyond what every cut costs alike,
   // side being what a box adds to its piece's extent.
   const double side = 2.0 * reach + 1.0;
@@ -63,10 +63,10 @@ void AddSegmentBoxes(PixelPoint from, PixelPoint to, std::int32_t reach, std::in
   const auto clamped = [](std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
   };
-  std::int64_t x1 = from.X, y1 = from.Y;
+  std::int64_t x1 = from.x, y1 = from.y;
   for (std::int64_t piece = 1; piece <= pieces; ++piece) {
-    const std::int64_t x2 = piece == pieces ? to.X : at(piece, from.X, dx);
-    const std::int64_t y2 = piece == pieces ? to.Y : at(piece, from.Y, dy);
+    const std::int64_t x2 = piece == pieces ? to.x : at(piece, from.x, dx);
+    const std::int64_t y2 = piece == pieces ? to.y : at(piece, from.y, dy);
     boxes.push_back({clamped(std::min(x1, x2) - reach), clamped(std::min(y1, y2) - reach),
                      clamped(std::max(x1, x2) + reach + 1), clamped(std::max(y1, y2) + reach + 1)});
     x1 = x2;

@@ -11,16 +11,16 @@ namespace mv::styles {
 
 // Pixels; Right and Bottom are not part of it.
 struct PixelBox {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
 struct PixelPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 

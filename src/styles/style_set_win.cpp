@@ -111,7 +111,7 @@ void VortexStyle::DrawOnLock(const Canvas&) { vortex_.Init(); }
 void VortexStyle::DrawInPreview(const Canvas& canvas) {
   // No pointer moves over the preview: the vortex streams from its middle.
   Fit(canvas);
-  Steer(geometry_.AreaWidth / 2, geometry_.AreaHeight / 2);
+  Steer(geometry_.areaWidth / 2, geometry_.areaHeight / 2);
   vortex_.Init();
 }
 

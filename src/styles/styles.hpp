@@ -29,8 +29,8 @@ bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale sca
 
 // A line as it was drawn, its ends in surface pixels.
 struct PixelLine {
-  PixelPoint From;
-  PixelPoint To;
+  PixelPoint from;
+  PixelPoint to;
 };
 
 // Draws the lines of the vortex onto a surface with a 2-pixel pen. The 11 pens (black and the ten

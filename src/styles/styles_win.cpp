@@ -17,12 +17,12 @@ bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale sca
   base::MemoryDc source(surface.Dc());
   base::Selection picture(source.Get(), tile.Bitmap());
   if (!picture.Ok()) return false;
-  return ForEachTile(ui::TwipsFromPixels(tile.Width(), scale.X),
-                     ui::TwipsFromPixels(tile.Height(), scale.Y),
-                     ui::TwipsFromPixels(surface.Width(), scale.X),
-                     ui::TwipsFromPixels(surface.Height(), scale.Y), [&](TilePosition at) {
-                       return BitBlt(surface.Dc(), ui::PixelsFromTwips(at.X, scale.X),
-                                     ui::PixelsFromTwips(at.Y, scale.Y), tile.Width(),
+  return ForEachTile(ui::TwipsFromPixels(tile.Width(), scale.x),
+                     ui::TwipsFromPixels(tile.Height(), scale.y),
+                     ui::TwipsFromPixels(surface.Width(), scale.x),
+                     ui::TwipsFromPixels(surface.Height(), scale.y), [&](TilePosition at) {
+                       return BitBlt(surface.Dc(), ui::PixelsFromTwips(at.x, scale.x),
+                                     ui::PixelsFromTwips(at.y, scale.y), tile.Width(),
                                      tile.Height(), source.Get(), 0, 0, SRCCOPY) != 0;
                      });
 }
@@ -31,7 +31,7 @@ VortexCanvas::VortexCanvas() {
   for (int level = 0; level < static_cast<int>(pens_.size()); ++level) {
     const Rgb colour = LevelColour(level);
     pens_[static_cast<std::size_t>(level)].Reset(
-        CreatePen(PS_SOLID, kPenWidth, RGB(colour.Red, colour.Green, colour.Blue)));
+        CreatePen(PS_SOLID, kPenWidth, RGB(colour.red, colour.green, colour.blue)));
   }
 }
 
@@ -43,15 +43,15 @@ VortexCanvas::Pass::Pass(const VortexCanvas& canvas, ui::Surface& surface, ui::T
       selected_(canvas.pens_[0].Get()) {}
 
 std::optional<PixelLine> VortexCanvas::Pass::Draw(const VortexLine& line) {
-  const int x1 = ui::PixelsFromTwips(line.X1, scale_.X),
-            y1 = ui::PixelsFromTwips(line.Y1, scale_.Y);
-  int x2 = ui::PixelsFromTwips(line.X2, scale_.X);
-  const int y2 = ui::PixelsFromTwips(line.Y2, scale_.Y);
+  const int x1 = ui::PixelsFromTwips(line.x1, scale_.x),
+            y1 = ui::PixelsFromTwips(line.y1, scale_.y);
+  int x2 = ui::PixelsFromTwips(line.x2, scale_.x);
+  const int y2 = ui::PixelsFromTwips(line.y2, scale_.y);
   RECT box{std::min(x1, x2) - kPenWidth, std::min(y1, y2) - kPenWidth,
            std::max(x1, x2) + kPenWidth + 1, std::max(y1, y2) + kPenWidth + 1};
   const RECT all{0, 0, surface_.Width(), surface_.Height()};
   if (!restore_.Ok() || !IntersectRect(&box, &box, &all)) return std::nullopt;
-  const HPEN pen = canvas_.pens_[static_cast<std::size_t>(std::clamp(line.Level, 0, 10))].Get();
+  const HPEN pen = canvas_.pens_[static_cast<std::size_t>(std::clamp(line.level, 0, 10))].Get();
   if (pen != selected_) {
     if (!SelectObject(surface_.Dc(), pen)) return std::nullopt;
     selected_ = pen;
@@ -66,14 +66,14 @@ std::optional<PixelLine> VortexCanvas::Pass::Draw(const VortexLine& line) {
 
 void DrawnRects::Add(const PixelLine& line, const ui::Surface& surface) {
   const std::size_t first = rects_.size();
-  AddSegmentBoxes(line.From, line.To, VortexCanvas::kPenWidth, kPieceCost, rects_);
+  AddSegmentBoxes(line.from, line.to, VortexCanvas::kPenWidth, kPieceCost, rects_);
   // Cut to the surface; a piece wholly off it goes.
   std::size_t kept = first;
   for (std::size_t i = first; i < rects_.size(); ++i) {
     const PixelBox& piece = rects_[i];
-    const PixelBox box{std::max(piece.Left, 0), std::max(piece.Top, 0),
-                       std::min(piece.Right, surface.Width()),
-                       std::min(piece.Bottom, surface.Height())};
+    const PixelBox box{std::max(piece.left, 0), std::max(piece.top, 0),
+                       std::min(piece.right, surface.Width()),
+                       std::min(piece.bottom, surface.Height())};
     if (Area(box) > 0) rects_[kept++] = box;
   }
   rects_.resize(kept);
@@ -91,7 +91,7 @@ void DrawnRects::Show(HWND window, const ui::Surface& surface) {
       const std::size_t kept = JoinNeighbours(rects_, from, end, kPieceCost);
       for (; from < kept; ++from) {
         const PixelBox& box = rects_[from];
-        surface.Paint(dc.Get(), RECT{box.Left, box.Top, box.Right, box.Bottom});
+        surface.Paint(dc.Get(), RECT{box.left, box.top, box.right, box.bottom});
       }
       from = end;
     }
@@ -103,16 +103,16 @@ VortexGeometry VortexGeometryOf(HWND window, ui::TwipScale scale) {
   RECT outer{}, client{};
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
-  return {ui::TwipsFromPixels(outer.right - outer.left, scale.X),
-          ui::TwipsFromPixels(outer.bottom - outer.top, scale.Y),
-          ui::TwipsFromPixels(client.right, scale.X), ui::TwipsFromPixels(client.bottom, scale.Y)};
+  return {ui::TwipsFromPixels(outer.right - outer.left, scale.x),
+          ui::TwipsFromPixels(outer.bottom - outer.top, scale.y),
+          ui::TwipsFromPixels(client.right, scale.x), ui::TwipsFromPixels(client.bottom, scale.y)};
 }
 
 void VortexPainter::Frame(HWND window, ui::Surface& surface, ui::TwipScale scale,
                           const VortexGeometry& geometry, Vortex& vortex) {
   {
     VortexCanvas::Pass pass(canvas_, surface, scale);
-    vortex.Frame(geometry.AreaWidth, geometry.AreaHeight, [&](const VortexLine& line) {
+    vortex.Frame(geometry.areaWidth, geometry.areaHeight, [&](const VortexLine& line) {
       if (const std::optional<PixelLine> drawn = pass.Draw(line)) drawn_.Add(*drawn, surface);
     });
   }

@@ -6,8 +6,8 @@
 namespace mv::styles {
 
 struct TilePosition {
-  std::int32_t X = 0;  // twips, top-left corner of the tile
-  std::int32_t Y = 0;
+  std::int32_t x = 0;  // twips, top-left corner of the tile
+  std::int32_t y = 0;
   friend bool operator==(const TilePosition&, const TilePosition&) = default;
 };
 

@@ -61,64 +61,64 @@ Rgb LevelColour(int level) { return {0, static_cast<std::uint8_t>(25 * level), 0
 float UnitFloat(std::uint32_t bits) { return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f); }
 
 void Vortex::SetCentre(std::int32_t x, std::int32_t y, const VortexGeometry& geometry) {
-  state_.CentreX = x;
-  state_.CentreY = y;
-  const std::int64_t halfWidth = FloorDiv(geometry.OuterWidth, 10);
-  const std::int64_t halfHeight = FloorDiv(geometry.OuterHeight, 10);
-  state_.MinX = Saturate(x - halfWidth);
-  state_.MaxX = Saturate(x + halfWidth);
-  state_.MinY = Saturate(y - halfHeight);
-  state_.MaxY = Saturate(y + halfHeight);
+  state_.centreX = x;
+  state_.centreY = y;
+  const std::int64_t halfWidth = FloorDiv(geometry.outerWidth, 10);
+  const std::int64_t halfHeight = FloorDiv(geometry.outerHeight, 10);
+  state_.minX = Saturate(x - halfWidth);
+  state_.maxX = Saturate(x + halfWidth);
+  state_.minY = Saturate(y - halfHeight);
+  state_.maxY = Saturate(y + halfHeight);
   const std::int32_t side =
-      geometry.AreaWidth < geometry.AreaHeight ? geometry.AreaWidth : geometry.AreaHeight;
-  state_.Radius = Saturate(FloorDiv(side, 2));
+      geometry.areaWidth < geometry.areaHeight ? geometry.areaWidth : geometry.areaHeight;
+  state_.radius = Saturate(FloorDiv(side, 2));
 }
 
 std::int16_t Vortex::Level(std::int32_t x, std::int32_t y) const {
-  if (state_.Radius <= 0) return 10;
-  const std::int64_t a = std::llabs(static_cast<std::int64_t>(state_.CentreX) - x);
-  const std::int64_t b = std::llabs(static_cast<std::int64_t>(state_.CentreY) - y);
+  if (state_.radius <= 0) return 10;
+  const std::int64_t a = std::llabs(static_cast<std::int64_t>(state_.centreX) - x);
+  const std::int64_t b = std::llabs(static_cast<std::int64_t>(state_.centreY) - y);
   // Past 2^31 on an axis the point is farther than any 32-bit radius; below it the sum of the
   // squares fits 64 bits.
   constexpr std::int64_t kFar = std::int64_t{1} << 31;
   if (a >= kFar || b >= kFar) return 10;
   const std::uint64_t distance = RoundedSqrt(static_cast<std::uint64_t>(a * a + b * b));
   const double level =
-      std::floor(Store(Store(static_cast<double>(distance) / state_.Radius) * 10.0));
+      std::floor(Store(Store(static_cast<double>(distance) / state_.radius) * 10.0));
   if (level < 1.0) return 1;
   if (level > 10.0) return 10;
   return static_cast<std::int16_t>(level);
 }
 
 void Vortex::Spawn(Particle& particle) {
-  particle.X1 = SpawnCoordinate(random_(), state_.MinX, state_.MaxX);
-  particle.Y1 = SpawnCoordinate(random_(), state_.MinY, state_.MaxY);
-  particle.X2 = particle.X1;
-  particle.Y2 = particle.Y1;
+  particle.x1 = SpawnCoordinate(random_(), state_.minX, state_.maxX);
+  particle.y1 = SpawnCoordinate(random_(), state_.minY, state_.maxY);
+  particle.x2 = particle.x1;
+  particle.y2 = particle.y1;
 }
 
 void Vortex::Init() {
   for (Particle& particle : particles_) {
     Spawn(particle);
-    particle.Speed = static_cast<float>(Store(static_cast<double>(random_()) + 0.1));
+    particle.speed = static_cast<float>(Store(static_cast<double>(random_()) + 0.1));
   }
 }
 
 void Vortex::Frame(std::int32_t width, std::int32_t height, const LineDrawer& draw) {
   for (Particle& p : particles_) {
-    const float x2 = static_cast<float>(p.X2);
-    const float y2 = static_cast<float>(p.Y2);
-    draw({static_cast<float>(p.X1), static_cast<float>(p.Y1), x2, y2, 0});
+    const float x2 = static_cast<float>(p.x2);
+    const float y2 = static_cast<float>(p.y2);
+    draw({static_cast<float>(p.x1), static_cast<float>(p.y1), x2, y2, 0});
     // The test is on the current point, so a particle that has just left is drawn once more
     // (clipped) and born again on the next frame.
-    if (p.X2 >= 0 && p.X2 <= width && p.Y2 >= 0 && p.Y2 <= height) {
-      const std::int32_t newX = StepAway(p.X2, state_.CentreX, p.Speed);
-      const std::int32_t newY = StepAway(p.Y2, state_.CentreY, p.Speed);
-      draw({x2, y2, static_cast<float>(newX), static_cast<float>(newY), Level(p.X2, p.Y2)});
-      p.X1 = p.X2;
-      p.Y1 = p.Y2;
-      p.X2 = newX;
-      p.Y2 = newY;
+    if (p.x2 >= 0 && p.x2 <= width && p.y2 >= 0 && p.y2 <= height) {
+      const std::int32_t newX = StepAway(p.x2, state_.centreX, p.speed);
+      const std::int32_t newY = StepAway(p.y2, state_.centreY, p.speed);
+      draw({x2, y2, static_cast<float>(newX), static_cast<float>(newY), Level(p.x2, p.y2)});
+      p.x1 = p.x2;
+      p.y1 = p.y2;
+      p.x2 = newX;
+      p.y2 = newY;
     } else {
       Spawn(p);
     }

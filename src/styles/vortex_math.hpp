@@ -10,11 +10,11 @@
 namespace mv::styles {
 
 struct Particle {
-  std::int32_t X1 = 0;  // start of the segment drawn last
-  std::int32_t Y1 = 0;
-  std::int32_t X2 = 0;  // current point, the end of that segment
-  std::int32_t Y2 = 0;
-  float Speed = 0.0f;  // step factor, 0.1 up to (not including) 1.1
+  std::int32_t x1 = 0;  // start of the segment drawn last
+  std::int32_t y1 = 0;
+  std::int32_t x2 = 0;  // current point, the end of that segment
+  std::int32_t y2 = 0;
+  float speed = 0.0f;  // step factor, 0.1 up to (not including) 1.1
 };
 
 inline constexpr int kParticleCount = 75;
@@ -22,39 +22,39 @@ using ParticleTable = std::array<Particle, kParticleCount>;
 
 // Centre (the last pointer position), spawn box and radius, in twips.
 struct VortexState {
-  std::int32_t CentreX = 0;
-  std::int32_t CentreY = 0;
-  std::int32_t MinX = 0;
-  std::int32_t MaxX = 0;
-  std::int32_t MinY = 0;
-  std::int32_t MaxY = 0;
-  std::int32_t Radius = 0;
+  std::int32_t centreX = 0;
+  std::int32_t centreY = 0;
+  std::int32_t minX = 0;
+  std::int32_t maxX = 0;
+  std::int32_t minY = 0;
+  std::int32_t maxY = 0;
+  std::int32_t radius = 0;
 };
 
 // The lock window's sizes in twips: the spawn box follows the outer size, the radius the drawing
 // area.
 struct VortexGeometry {
-  std::int32_t OuterWidth = 0;
-  std::int32_t OuterHeight = 0;
-  std::int32_t AreaWidth = 0;
-  std::int32_t AreaHeight = 0;
+  std::int32_t outerWidth = 0;
+  std::int32_t outerHeight = 0;
+  std::int32_t areaWidth = 0;
+  std::int32_t areaHeight = 0;
 };
 
 struct Rgb {
-  std::uint8_t Red = 0;
-  std::uint8_t Green = 0;
-  std::uint8_t Blue = 0;
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // One line of a frame, end points as single-precision twips. Level 0 is the erase in the back
 // colour (black); levels 1 to 10 draw in green 25 x level (LevelColour).
 struct VortexLine {
-  float X1 = 0.0f;
-  float Y1 = 0.0f;
-  float X2 = 0.0f;
-  float Y2 = 0.0f;
-  int Level = 0;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  float x2 = 0.0f;
+  float y2 = 0.0f;
+  int level = 0;
 };
 using LineDrawer = std::function<void(const VortexLine&)>;
 

@@ -15,8 +15,8 @@ double TwipsPerPixelY();
 
 // The display's twips per pixel, across and down.
 struct TwipScale {
-  double X = 15.0;
-  double Y = 15.0;
+  double x = 15.0;
+  double y = 15.0;
 };
 
 // Pixels to whole twips and back at a given factor, halves to even.

@@ -17,7 +17,7 @@ namespace {
 
 void SortByPlace(std::vector<PixelBox>& boxes) {
   std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) {
-    return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
+    return std::tie(a.left, a.top, a.right, a.bottom) < std::tie(b.left, b.top, b.right, b.bottom);
   });
 }
 
@@ -62,7 +62,7 @@ TEST(GroupForSending, KeepsNearBoxesTogetherAndFarOnesApartByTheCostOfASend) {
   std::vector<std::size_t> ends = GroupForSending(boxes, 20000);
   ASSERT_EQ(ends.size(), 2u);
   // The first run is one whole cluster: three boxes near the origin, or the other two.
-  const auto nearOrigin = [](const PixelBox& b) { return b.Left < 100; };
+  const auto nearOrigin = [](const PixelBox& b) { return b.left < 100; };
   const auto inFirst = std::count_if(boxes.begin(), boxes.begin() + ends[0], nearOrigin);
   EXPECT_EQ(ends[0], inFirst == 0 ? 2u : 3u);
   EXPECT_TRUE(inFirst == 0 || inFirst == 3) << inFirst << " of the first run near the origin";
@@ -129,24 +129,24 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 // apart and exactly (as fractions), lies in one of the boxes.
 std::string FirstUncovered(PixelPoint from, PixelPoint to, std::int32_t reach,
                            const std::vector<PixelBox>& boxes) {
-  const std::int64_t left = std::min(from.X, to.X) - reach, top = std::min(from.Y, to.Y) - reach;
-  const std::int64_t width = std::abs(to.X - from.X) + 2 * reach + 1;
-  const std::int64_t height = std::abs(to.Y - from.Y) + 2 * reach + 1;
+  const std::int64_t left = std::min(from.x, to.x) - reach, top = std::min(from.y, to.y) - reach;
+  const std::int64_t width = std::abs(to.x - from.x) + 2 * reach + 1;
+  const std::int64_t height = std::abs(to.y - from.y) + 2 * reach + 1;
   std::vector<bool> covered(static_cast<std::size_t>(width * height));
   for (const PixelBox& box : boxes) {
-    for (std::int64_t y = std::max<std::int64_t>(box.Top, top);
-         y < std::min<std::int64_t>(box.Bottom, top + height); ++y) {
-      for (std::int64_t x = std::max<std::int64_t>(box.Left, left);
-           x < std::min<std::int64_t>(box.Right, left + width); ++x) {
+    for (std::int64_t y = std::max<std::int64_t>(box.top, top);
+         y < std::min<std::int64_t>(box.bottom, top + height); ++y) {
+      for (std::int64_t x = std::max<std::int64_t>(box.left, left);
+           x < std::min<std::int64_t>(box.right, left + width); ++x) {
         covered[static_cast<std::size_t>((y - top) * width + (x - left))] = true;
       }
     }
   }
-  const std::int64_t dx = to.X - from.X, dy = to.Y - from.Y;
+  const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
   const std::int64_t steps = 4 * std::max<std::int64_t>({std::abs(dx), std::abs(dy), 1});
   for (std::int64_t j = 0; j <= steps; ++j) {
     // The point is (from * steps + d * j) / steps on each axis.
-    const std::int64_t qx = from.X * steps + dx * j, qy = from.Y * steps + dy * j;
+    const std::int64_t qx = from.x * steps + dx * j, qy = from.y * steps + dy * j;
     for (std::int64_t x = -FloorDiv(-(qx - reach * steps), steps);
          x <= FloorDiv(qx + reach * steps, steps); ++x) {
       for (std::int64_t y = -FloorDiv(-(qy - reach * steps), steps);
@@ -186,9 +186,9 @@ TEST(AddSegmentBoxes, HoldEveryPixelNearTheSegmentAndLessThanItsOneBox) {
         EXPECT_EQ(boxes.front(), (PixelBox{1, 2, 3, 4}));
         boxes.erase(boxes.begin());
         EXPECT_EQ(FirstUncovered(c.from, c.to, reach, boxes), "");
-        const PixelBox one{std::min(c.from.X, c.to.X) - reach, std::min(c.from.Y, c.to.Y) - reach,
-                           std::max(c.from.X, c.to.X) + reach + 1,
-                           std::max(c.from.Y, c.to.Y) + reach + 1};
+        const PixelBox one{std::min(c.from.x, c.to.x) - reach, std::min(c.from.y, c.to.y) - reach,
+                           std::max(c.from.x, c.to.x) + reach + 1,
+                           std::max(c.from.y, c.to.y) + reach + 1};
         std::int64_t area = 0;
         for (const PixelBox& box : boxes) area += Area(box);
         EXPECT_LE(area, Area(one) + static_cast<std::int64_t>(boxes.size()) * (2 * reach + 1) *

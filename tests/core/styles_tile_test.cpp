@@ -10,7 +10,7 @@
 
 namespace mv::styles {
 
-void PrintTo(const TilePosition& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+void PrintTo(const TilePosition& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 
 namespace {
 
@@ -63,10 +63,10 @@ TEST(TilePositions, LargeDisplaysAreCoveredWhole) {
     const auto tiles = TilePositions(1500, 1500, d.width, d.height);
     ASSERT_EQ(tiles.size(), d.columns * d.rows);
     const TilePosition last = tiles.back();
-    EXPECT_GT(last.X + 1500, d.width);
-    EXPECT_GT(last.Y + 1500, d.height);
-    EXPECT_LE(last.X, d.width);
-    EXPECT_LE(last.Y, d.height);
+    EXPECT_GT(last.x + 1500, d.width);
+    EXPECT_GT(last.y + 1500, d.height);
+    EXPECT_LE(last.x, d.width);
+    EXPECT_LE(last.y, d.height);
   }
 }
 

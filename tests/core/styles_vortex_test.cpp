@@ -46,17 +46,17 @@ class VortexTest : public ::testing::Test {
 };
 
 void ExpectLine(const VortexLine& line, float x1, float y1, float x2, float y2, int level) {
-  EXPECT_EQ(line.X1, x1);
-  EXPECT_EQ(line.Y1, y1);
-  EXPECT_EQ(line.X2, x2);
-  EXPECT_EQ(line.Y2, y2);
-  EXPECT_EQ(line.Level, level);
+  EXPECT_EQ(line.x1, x1);
+  EXPECT_EQ(line.y1, y1);
+  EXPECT_EQ(line.x2, x2);
+  EXPECT_EQ(line.y2, y2);
+  EXPECT_EQ(line.level, level);
 }
 
 // The particle's current point.
 void ExpectAt(const Particle& p, std::int32_t x, std::int32_t y) {
-  EXPECT_EQ(p.X2, x);
-  EXPECT_EQ(p.Y2, y);
+  EXPECT_EQ(p.x2, x);
+  EXPECT_EQ(p.y2, y);
 }
 
 TEST(VortexCentre, SpawnBoxFollowsTheOuterSizeAndRadiusTheDrawingArea) {
@@ -79,13 +79,13 @@ TEST(VortexCentre, SpawnBoxFollowsTheOuterSizeAndRadiusTheDrawingArea) {
     Vortex vortex{[] { return 0.0f; }};
     vortex.SetCentre(c.x, c.y, c.geometry);
     const VortexState& s = vortex.State();
-    EXPECT_EQ(s.CentreX, c.state.CentreX);
-    EXPECT_EQ(s.CentreY, c.state.CentreY);
-    EXPECT_EQ(s.MinX, c.state.MinX);
-    EXPECT_EQ(s.MaxX, c.state.MaxX);
-    EXPECT_EQ(s.MinY, c.state.MinY);
-    EXPECT_EQ(s.MaxY, c.state.MaxY);
-    EXPECT_EQ(s.Radius, c.state.Radius);
+    EXPECT_EQ(s.centreX, c.state.centreX);
+    EXPECT_EQ(s.centreY, c.state.centreY);
+    EXPECT_EQ(s.minX, c.state.minX);
+    EXPECT_EQ(s.maxX, c.state.maxX);
+    EXPECT_EQ(s.minY, c.state.minY);
+    EXPECT_EQ(s.maxY, c.state.maxY);
+    EXPECT_EQ(s.radius, c.state.radius);
   }
 }
 
@@ -98,17 +98,17 @@ TEST_F(VortexTest, InitPlacesParticlesInTheSpawnBoxDrawingXThenYThenSpeed) {
 
   const auto& p = vortex_.Particles();
   ExpectAt(p[0], 6144, 4608);
-  EXPECT_EQ(p[0].Speed, 0.1f);
+  EXPECT_EQ(p[0].speed, 0.1f);
   ExpectAt(p[1], 9215, 6911);
-  EXPECT_GE(p[1].Speed, 1.09f);
-  EXPECT_LT(p[1].Speed, 1.1f);
+  EXPECT_GE(p[1].speed, 1.09f);
+  EXPECT_LT(p[1].speed, 1.1f);
   ExpectAt(p[2], 6144, 6911);
-  EXPECT_EQ(p[2].Speed, 0.35f);
+  EXPECT_EQ(p[2].speed, 0.35f);
   // 0.5 x 3071 + 6144 = 7679.5 and 0.5 x 2303 + 4608 = 5759.5: ties to even.
   ExpectAt(p[3], 7680, 5760);
   for (const Particle& particle : p) {
-    EXPECT_EQ(particle.X1, particle.X2);
-    EXPECT_EQ(particle.Y1, particle.Y2);
+    EXPECT_EQ(particle.x1, particle.x2);
+    EXPECT_EQ(particle.y1, particle.y2);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(VortexTest, ZeroRadiusGivesFullBrightnessEverywhere) {
     EXPECT_EQ(vortex_.Level(x, y), 10) << x << ", " << y;
   }
   vortex_.SetCentre(0, 0, {10, 10, 1, 1});
-  ASSERT_EQ(vortex_.State().Radius, 0);
+  ASSERT_EQ(vortex_.State().radius, 0);
   EXPECT_EQ(vortex_.Level(0, 0), 10);
   EXPECT_EQ(vortex_.Level(1, 1), 10);
 }
@@ -190,13 +190,13 @@ TEST(VortexStep, MovesAwayFromTheCentreByAFifthOfTheDistanceTimesTheSpeed) {
       }};
       vortex.SetCentre(alongX ? c.centre : 5, alongX ? 5 : c.centre, kScreen);
       Particle& p = vortex.Particles()[0];
-      p.X2 = alongX ? c.position : 5;
-      p.Y2 = alongX ? 5 : c.position;
-      p.Speed = c.speed;
+      p.x2 = alongX ? c.position : 5;
+      p.y2 = alongX ? 5 : c.position;
+      p.speed = c.speed;
       vortex.Frame(kWidth, kHeight, [](const VortexLine&) {});
-      EXPECT_EQ(alongX ? p.X2 : p.Y2, c.moved);
-      EXPECT_EQ(alongX ? p.Y2 : p.X2, 5);
-      EXPECT_EQ(alongX ? p.X1 : p.Y1, c.position);
+      EXPECT_EQ(alongX ? p.x2 : p.y2, c.moved);
+      EXPECT_EQ(alongX ? p.y2 : p.x2, 5);
+      EXPECT_EQ(alongX ? p.x1 : p.y1, c.position);
     }
   }
 }
@@ -214,31 +214,31 @@ TEST_F(VortexTest, EachParticleInOrderIsErasedThenDrawnInTheGreenOfItsDistance) 
     const float x2 = static_cast<float>(7680 + 80 * i);
     const int level = vortex_.Level(7680 + 80 * i, 5760);
     ExpectLine(lines_[2 * i], 7000.0f + i, 5000.0f + i, x2, 5760.0f, 0);
-    ExpectLine(lines_[2 * i + 1], x2, 5760.0f, static_cast<float>(particles[i].X2), 5760.0f,
+    ExpectLine(lines_[2 * i + 1], x2, 5760.0f, static_cast<float>(particles[i].x2), 5760.0f,
                level);
-    EXPECT_EQ(particles[i].X1, 7680 + 80 * i);
+    EXPECT_EQ(particles[i].x1, 7680 + 80 * i);
   }
   // Distances 0 to 5920 pass through all ten levels.
-  EXPECT_EQ(lines_[1].Level, 1);
-  EXPECT_EQ(lines_[2 * 15 + 1].Level, 2);   // 1200
-  EXPECT_EQ(lines_[2 * 71 + 1].Level, 9);   // 5680
-  EXPECT_EQ(lines_[2 * 72 + 1].Level, 10);  // 5760
-  EXPECT_EQ(particles[10].X2, 7680 + 800 + 80);
+  EXPECT_EQ(lines_[1].level, 1);
+  EXPECT_EQ(lines_[2 * 15 + 1].level, 2);   // 1200
+  EXPECT_EQ(lines_[2 * 71 + 1].level, 9);   // 5680
+  EXPECT_EQ(lines_[2 * 72 + 1].level, 10);  // 5760
+  EXPECT_EQ(particles[10].x2, 7680 + 800 + 80);
 
   // In colour: each erase black, each line green, from 25 at the centre up to 250 at the radius
   // and beyond, in steps of 25 as the distance grows.
   std::vector<int> greens;
   for (int i = 0; i < kParticleCount; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(LevelColour(lines_[2 * i].Level), (Rgb{0, 0, 0}));
-    const Rgb drawn = LevelColour(lines_[2 * i + 1].Level);
-    EXPECT_EQ(drawn.Red, 0);
-    EXPECT_EQ(drawn.Blue, 0);
-    if (greens.empty() || greens.back() != drawn.Green) greens.push_back(drawn.Green);
+    EXPECT_EQ(LevelColour(lines_[2 * i].level), (Rgb{0, 0, 0}));
+    const Rgb drawn = LevelColour(lines_[2 * i + 1].level);
+    EXPECT_EQ(drawn.red, 0);
+    EXPECT_EQ(drawn.blue, 0);
+    if (greens.empty() || greens.back() != drawn.green) greens.push_back(drawn.green);
   }
   EXPECT_EQ(greens, (std::vector<int>{25, 50, 75, 100, 125, 150, 175, 200, 225, 250}));
-  EXPECT_EQ(LevelColour(lines_[1].Level).Green, 25);
-  EXPECT_EQ(LevelColour(lines_[2 * 72 + 1].Level).Green, 250);
+  EXPECT_EQ(LevelColour(lines_[1].level).green, 25);
+  EXPECT_EQ(LevelColour(lines_[2 * 72 + 1].level).green, 250);
 }
 
 TEST_F(VortexTest, ParticleNearTheCentreStaysAsADotOfLevelOne) {
@@ -275,20 +275,20 @@ TEST_F(VortexTest, BoundsAreTestedOnTheCurrentPointAndOutsideIsRespawnedUndrawn)
     if (c.inside) {
       EXPECT_EQ(drawn_, 0u);
       ASSERT_EQ(lines_.size(), 2u * kParticleCount);
-      EXPECT_EQ(lines_[1].X1, static_cast<float>(c.x));
-      EXPECT_EQ(lines_[1].Y1, static_cast<float>(c.y));
-      EXPECT_GT(lines_[1].Level, 0);
-      EXPECT_EQ(First().X1, c.x);
-      EXPECT_EQ(First().Y1, c.y);
+      EXPECT_EQ(lines_[1].x1, static_cast<float>(c.x));
+      EXPECT_EQ(lines_[1].y1, static_cast<float>(c.y));
+      EXPECT_GT(lines_[1].level, 0);
+      EXPECT_EQ(First().x1, c.x);
+      EXPECT_EQ(First().y1, c.y);
     } else {
       EXPECT_EQ(drawn_, 2u);
       ASSERT_EQ(lines_.size(), 2u * kParticleCount - 1);
       ExpectLine(lines_[1], 0, 0, 0, 0, 0);  // the next particle's erase
-      EXPECT_EQ(First().X1, 6144);
-      EXPECT_EQ(First().Y1, 6911);
+      EXPECT_EQ(First().x1, 6144);
+      EXPECT_EQ(First().y1, 6911);
       ExpectAt(First(), 6144, 6911);
     }
-    EXPECT_EQ(First().Speed, 0.7f);
+    EXPECT_EQ(First().speed, 0.7f);
   }
 }
 

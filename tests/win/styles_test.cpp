@@ -329,13 +329,13 @@ TEST_F(StylesTest, PointerMovesSetTheVortexCentreInTwipsWhateverTheStyle) {
   Lock("2");
   MovePointer(512, 384);
   const styles::VortexState& state = app::LockScreen().Vortex().State();
-  EXPECT_EQ(state.CentreX, 7680);
-  EXPECT_EQ(state.CentreY, 5760);
-  EXPECT_EQ(state.MinX, 6144);
-  EXPECT_EQ(state.MaxX, 9216);
-  EXPECT_EQ(state.MinY, 4608);
-  EXPECT_EQ(state.MaxY, 6912);
-  EXPECT_EQ(state.Radius, 5760);
+  EXPECT_EQ(state.centreX, 7680);
+  EXPECT_EQ(state.centreY, 5760);
+  EXPECT_EQ(state.minX, 6144);
+  EXPECT_EQ(state.maxX, 9216);
+  EXPECT_EQ(state.minY, 4608);
+  EXPECT_EQ(state.maxY, 6912);
+  EXPECT_EQ(state.radius, 5760);
 }
 
 TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
@@ -363,14 +363,14 @@ TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
     const std::optional<styles::PixelLine> line = canvas.Draw(c.line, surface, scale);
     // The tightest boxes: as many pieces as the line has steps that help.
     std::vector<styles::PixelBox> boxes;
-    if (line) styles::AddSegmentBoxes(line->From, line->To, canvas.kPenWidth, 0, boxes);
+    if (line) styles::AddSegmentBoxes(line->from, line->to, canvas.kPenWidth, 0, boxes);
     const auto inBoxes = [&](int x, int y) {
       return std::any_of(boxes.begin(), boxes.end(), [&](const styles::PixelBox& b) {
-        return x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom;
+        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
       });
     };
-    const styles::Rgb rgb = styles::LevelColour(c.line.Level);
-    const COLORREF green = RGB(rgb.Red, rgb.Green, rgb.Blue);
+    const styles::Rgb rgb = styles::LevelColour(c.line.level);
+    const COLORREF green = RGB(rgb.red, rgb.green, rgb.blue);
     const Pixels drawn(surface);
     ASSERT_TRUE(drawn.Ok());
     long greens = 0;
@@ -390,7 +390,7 @@ TEST(VortexCanvas, DrawsWithinThePenOfTheLineItReturnsAndTheEraseLeavesBlack) {
     EXPECT_EQ(line.has_value(), c.drawn);
 
     styles::VortexLine erase = c.line;
-    erase.Level = 0;
+    erase.level = 0;
     canvas.Draw(erase, surface, scale);
     EXPECT_EQ(FirstMismatch(Pixels(surface), [](int, int) { return kBlack; }), "")
         << "after the erase";
