@@ -7,12 +7,19 @@
 namespace mv::store {
 namespace {
 
-// U+FEFF in UTF-8, which no one types and a reader takes off: a few of them in front of a
-// password that is not ASCII move its bytes along the key until no scrambled byte is a line end.
-// Each moves it by three bytes, which is prime to the key's length, so 52 of them reach every
-// place on the key.
-constexpr std::string_view kMark = "\xEF\xBB\xBF";
-constexpr std::size_t kMostMarks = 52;
+// A control character, which no keyboard types and a reader takes off: a few of them in front of
+// a password that is not ASCII move its bytes along the key until no scrambled byte is a line
+// end. 0x01 plus any key character (0x20 to 0x7E) is never one, so the marks make none of their
+// own, and each moves the password by one place, so that one fewer than the key's length reach
+// every place on it.
+constexpr std::string_view kMark = "\x01";
+// What the first Unicode builds put in front (U+FEFF), whose own bytes could meet a line end;
+// still taken off when read.
+constexpr std::string_view kEarlierMark = "\xEF\xBB\xBF";
+
+bool StartsWithAMark(std::string_view text) {
+  return text.starts_with(kMark) || text.starts_with(kEarlierMark);
+}
 
 // The line's content when its scrambled form holds no line end.
 std::optional<std::string> LineContent(std::string_view line, std::string_view key) {
@@ -33,13 +40,14 @@ std::optional<std::string> LineContent(std::string_view line, std::string_view k
 }  // namespace
 
 std::optional<std::string> PasswordFileContent(std::string_view password, std::string_view key) {
-  if (key.empty() || !base::IsUtf8(password) || password.starts_with(kMark)) return std::nullopt;
+  if (key.empty() || !base::IsUtf8(password) || StartsWithAMark(password)) return std::nullopt;
+  const std::size_t mostMarks = key.size() - 1;
   // One block big enough for every mark, so that putting them in front never moves the password.
   std::string line;
-  line.reserve(kMostMarks * kMark.size() + password.size());
+  line.reserve(mostMarks * kMark.size() + password.size());
   line.append(password);
   std::optional<std::string> content = LineContent(line, key);
-  for (std::size_t marks = 1; !content && marks <= kMostMarks; ++marks) {
+  for (std::size_t marks = 1; !content && marks <= mostMarks; ++marks) {
     line.insert(0, kMark);
     content = LineContent(line, key);
   }
@@ -66,7 +74,16 @@ std::optional<std::string> PasswordFromFileContent(std::string_view content, std
 StoredPassword PasswordFromLine(std::string line) {
   if (!base::IsUtf8(line)) return {std::move(line), true};
   std::size_t marks = 0;
-  while (std::string_view(line).substr(marks).starts_with(kMark)) marks += kMark.size();
+  for (;;) {
+    const std::string_view rest = std::string_view(line).substr(marks);
+    if (rest.starts_with(kMark)) {
+      marks += kMark.size();
+    } else if (rest.starts_with(kEarlierMark)) {
+      marks += kEarlierMark.size();
+    } else {
+      break;
+    }
+  }
   line.erase(0, marks);  // in place: the block stays the one that is wiped later
   return {std::move(line), false};
 }

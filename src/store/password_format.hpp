@@ -8,7 +8,8 @@
 namespace mv::store {
 
 // The file's content for a UTF-8 password, or nullopt when it cannot be stored: the text is not
-// UTF-8, begins with U+FEFF, or its scrambled form would hold a CR or LF however far the marks
+// UTF-8, begins with a mark (U+0001, or U+FEFF of earlier files), or its scrambled form would hold
+// a CR or LF however far the marks
 // below move it along the key (such a file would read back as another password and lock its owner
 // out), or the key is empty.
 std::optional<std::string> PasswordFileContent(std::string_view password, std::string_view key);

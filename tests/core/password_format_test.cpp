@@ -80,17 +80,34 @@ TEST(PasswordFile, OtherTextIsStoredAsUtf8UnderTheScramble) {
 }
 
 TEST(PasswordFile, MarksMoveAPasswordAlongTheKeyUntilNoScrambledByteEndsALine) {
-  // U+042A is D0 AA: byte 2 meets 'c' (99), and 170 + 99 = 269 is a CR. One U+FEFF in front
-  // (EF BB BF) moves it to byte 5, which meets 'f': 170 + 102 = 16.
+  // U+042A is D0 AA: byte 2 meets 'c' (99), and 170 + 99 = 269 is a CR. One U+0001 in front
+  // moves it to byte 3, which meets 'd': 170 + 100 = 14.
   const std::string hard = "\xD0\xAA";
-  const std::string marked = "\xEF\xBB\xBF" + hard;
+  const std::string marked = "\x01" + hard;
   EXPECT_EQ(PasswordFileContent(hard, kKey), Line(marked) + "\r\n");
   EXPECT_EQ(Read(Line(marked) + "\r\n").text, hard);
-  // The reader takes off every mark in front, however many the writer needed.
+  // The reader takes off every mark in front, however many the writer needed, and the U+FEFF
+  // marks of earlier files too.
+  EXPECT_EQ(Read(Line("\x01\x01" + hard)).text, hard);
   EXPECT_EQ(Read(Line("\xEF\xBB\xBF\xEF\xBB\xBF" + hard)).text, hard);
+  EXPECT_EQ(Read(Line("\xEF\xBB\xBF\x01" + hard)).text, hard);
   // Under a key of one letter every byte meets the same code: 'Z' (90) makes a CR of 0xB3, which
   // stays where it is whatever the marks do, so the password is refused.
   EXPECT_EQ(PasswordFileContent("\xD0\xB3", std::string(52, 'Z')), std::nullopt);
+}
+
+// Under this key "пароль" meets a line end where it stands (D0 + '=' is a CR), and U+FEFF marks
+// in front met one of their own wherever they moved it (BF + 'N' is a CR): no number of them
+// stored it. One U+0001 does.
+TEST(PasswordFile, TheMarksMakeNoLineEndOfTheirOwn) {
+  const std::string key = "a=aaaaNaaaaaaa9" + std::string(37, 'a');
+  const std::string password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+  const std::optional<std::string> content = PasswordFileContent(password, key);
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(*content, *Scramble("\x01" + password, key) + "\r\n");
+  const std::optional<std::string> line = PasswordFromFileContent(*content, key);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(PasswordFromLine(*line).text, password);
 }
 
 TEST(PasswordFile, RefusesWhatWouldNotReadBackAsTyped) {
@@ -99,7 +116,9 @@ TEST(PasswordFile, RefusesWhatWouldNotReadBackAsTyped) {
       "M\xFCller",
       "\xED\xA0\x80",  // a lone surrogate
       "\xEF\xBB\xBF"
-      "abc",  // U+FEFF in front would be taken for a mark
+      "abc",       // U+FEFF in front would be taken for a mark
+      "\x01"
+      "abc",  // and so would U+0001
   };
   for (const auto& password : refused) {
     SCOPED_TRACE(password);

@@ -15,9 +15,9 @@
 namespace mv::e2e {
 namespace {
 
-// U+FEFF in UTF-8, which the program puts in front of a password whose scrambled form would hold
-// a line end.
-const std::string kMark = "\xEF\xBB\xBF";
+// U+0001, which the program puts in front of a password whose scrambled form would hold a line
+// end.
+const std::string kMark = "\x01";
 
 std::string Marked(const std::string& password, int marks) {
   std::string line;
@@ -60,7 +60,7 @@ struct PasswordCase {
   std::string password;
   // Texts of the same length, refused in turn before the password unlocks.
   std::vector<std::string> lookAlikes;
-  // The U+FEFF marks its stored line takes: the fewest that keep its scrambled form one line.
+  // The U+0001 marks its stored line takes: the fewest that keep its scrambled form one line.
   int marks = 0;
 };
 
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"Emoji", "🔒🔑🐈", {"🔒🔑🐕"}},
                       PasswordCase{"AccentsOfTheCodePage", "déjà vu", {"dèjà vu"}},
                       PasswordCase{"AccentsBeyondTheCodePage", "Győr-Łódź", {"Gyor-Lódz"}},
-                      PasswordCase{"MixedScripts", "Зоя李🔒é", {"Зоя李🔒e"}, 2},
+                      PasswordCase{"MixedScripts", "Зоя李🔒é", {"Зоя李🔒e"}, 1},
                       // Cyrillic "а" and "о" among Latin letters, which look the same.
                       PasswordCase{"CyrillicAmongLatin", "pаsswоrd", {"password"}},
                       PasswordCase{"QuestionMarks", "??????", {"абвгде"}}),

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(password && password->size() == last.size());
   Require(mv::store::Scramble(*password, key) == last);
 
-  // Writing: a password is either refused (it is not UTF-8, begins with U+FEFF, or its scrambled
+  // Writing: a password is either refused (it is not UTF-8, begins with a mark, or its scrambled
   // form holds a line end wherever the marks put it), or stored as one line that reads back as
   // the same password, even after other lines. Marks are used only where the password alone
   // would not do, so ASCII under a printable key is stored as it always was.

@@ -129,12 +129,12 @@ TEST_F(UnicodeTest, APasswordIsStoredAsUtf8AndASCIIAsItAlwaysWas) {
   const std::string greek = "\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2";
   ASSERT_EQ(store::SaveStoredPassword(greek), store::SaveResult::Saved);
   const std::string file = ReadWide(programFolder_.File("vantor.dat")).value_or("");
-  // The UTF-8 bytes under the scramble, with U+FEFF marks in front where they were needed.
+  // The UTF-8 bytes under the scramble, with U+0001 marks in front where they were needed.
   std::optional<std::string> unscrambled =
       store::Unscramble(file.substr(0, file.size() - 2), kTestKey);
   ASSERT_TRUE(unscrambled.has_value());
   std::string plain = *unscrambled;
-  while (plain.starts_with("\xEF\xBB\xBF")) plain.erase(0, 3);
+  while (plain.starts_with("\x01")) plain.erase(0, 1);
   EXPECT_EQ(plain, greek);
   EXPECT_TRUE(file.ends_with("\r\n"));
 }
