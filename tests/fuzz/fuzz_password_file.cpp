@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // would not do, so ASCII under a printable key is stored as it always was.
   const std::string plain = *mv::store::Scramble(input, key);
   const bool plainFits = plain.find_first_of("\r\n") == std::string::npos;
-  const bool text = mv::base::IsUtf8(input) && !input.starts_with("\xEF\xBB\xBF");
+  const bool text = mv::base::IsUtf8(input) && !input.starts_with("\x01") &&
+                    !input.starts_with("\xEF\xBB\xBF");
   const auto content = mv::store::PasswordFileContent(input, key);
   if (!content) {
     Require(!text || !plainFits);
