@@ -67,7 +67,7 @@ echo "unlocking $rounds times..." >&2
   }
   { ++n; fu[n] = $2; fg[n] = $3; mu[n] = $4; mg[n] = $5; ru[n] = $4 / $2; rg[n] = $5 / $3 }
   END {
-    printf "Return to the window unmapped: Murkveil %.3f s, floor %.3f s: ratio %.2f  (goal at most 1.20)\n",
+    printf "Return to the window unmapped: Murkveil %.4f s, floor %.4f s: ratio %.2f  (goal at most 1.20)\n",
            median(mu, n), median(fu, n), median(ru, n)
     printf "Return to the last process ended: Murkveil %.3f s, floor %.3f s: ratio %.2f  (goal under 0.5 s)\n",
            median(mg, n), median(fg, n), median(rg, n)

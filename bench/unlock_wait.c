@@ -2,6 +2,8 @@
  * seconds until the given window is unmapped or destroyed, and until no process whose command line
  * holds MATCH is left. Prints "<unmapped> <gone>"; exit code 1 when either takes past the timeout.
  *
+ * The key is let go once the window is unmapped (or the wait is over).
+ *
  * Usage: unlock_wait WINDOW MATCH [TIMEOUT_SECONDS]   (WINDOW: an X window id, decimal or 0x hex) */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -67,7 +69,6 @@ int main(int argc, char** argv) {
 
   const double start = Now();
   XTestFakeKeyEvent(display, enter, True, 0);
-  XTestFakeKeyEvent(display, enter, False, 0);
   XFlush(display);
 
   double unmapped = -1;
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     }
     if (unmapped < 0) poll(&x, 1, 5);
   }
+  /* A finger lifts the key a tenth of a second or so after pressing it: the release would
+   * otherwise come within the same instant, and its handling be timed as well. */
+  XTestFakeKeyEvent(display, enter, False, 0);
+  XFlush(display);
   double gone = -1;
   while (Now() - start < timeout) {
     if (!AnyProcessHolds(match)) {

@@ -52,7 +52,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   void ShowLockScreen(const std::string& decoyPicture) override {
     if (ForeignLockUp()) return GiveWay();
     // A lock whose password no one can type would never end.
-    if (!PasswordUsable()) return EndProgram(base::kCannotStart);
+    if (!PasswordUsable(Screen().TakePassword())) return EndProgram(base::kCannotStart);
     // Before the lock switches anything: what the guardians keep for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
     // A lock brought back goes on with the failures it was handed.
@@ -140,9 +140,9 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     guard_.GiveWay();
     EndProgram(base::kExitOk);
   }
-  bool PasswordUsable() const {
+  bool PasswordUsable(store::StoredPasswordCheck check) const {
     const std::string file = store::ProgramFile(store::kPasswordFileName);
-    switch (store::CheckStoredPassword()) {
+    switch (check) {
       case store::StoredPasswordCheck::Usable:
         return true;
       case store::StoredPasswordCheck::Unreadable:

@@ -6,6 +6,7 @@
 #include "lock/lock_flow.hpp"
 #include "lock/place_keeper.hpp"
 #include "store/decisions.hpp"
+#include "store/password_file.hpp"
 #include "store/settings.hpp"
 #include "styles/style_set.hpp"
 #include "ui/surface.hpp"
@@ -24,6 +25,11 @@ class LockScreen : public ui::Window {
   // The decoy picture's file name, built from the display's size when the settings dialog
   // opened.
   void SetDecoyPicture(std::string name) { decoyPicture_ = std::move(name); }
+
+  // Reads the stored password that every attempt of this lock is compared with, and whether a
+  // keyboard can type it. A lock that opens without one reads it then.
+  store::StoredPasswordCheck TakePassword();
+  bool IsPassword(std::string_view typed) const { return password_.Matches(typed); }
 
   // Drops what the styles drew; a background picture stays.
   void ClearSurface();
@@ -70,6 +76,8 @@ class LockScreen : public ui::Window {
   ui::Surface surface_;
   ui::TwipScale scale_;
   std::string decoyPicture_;
+  store::PasswordSnapshot password_;
+  bool passwordTaken_ = false;  // since the window was last destroyed
   styles::StyleSet styles_;
   PlaceKeeper keeper_{*this, flow_};
 };

@@ -42,7 +42,13 @@ ui::WindowParams LockScreen::Params() const {
   return p;
 }
 
+store::StoredPasswordCheck LockScreen::TakePassword() {
+  passwordTaken_ = true;
+  return password_.Take();
+}
+
 void LockScreen::OnOpen() {
+  if (!passwordTaken_) TakePassword();
   keeper_.Reset();
   Layout();
 }
@@ -158,6 +164,7 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
       }
       return keeper_.OnMessage(msg, wParam, lParam);
     case WM_DESTROY:
+      passwordTaken_ = false;  // the next lock reads it again
       keeper_.OnMessage(msg, wParam, lParam);
       vortexTimer_.Forget();
       taskLogTimer_.Forget();

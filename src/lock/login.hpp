@@ -22,6 +22,8 @@ class Login : public ui::Window {
   bool UsesDialogKeys() const override { return true; }
   // A key typed before the dialog went away goes to the lock screen, as the next key does.
   HWND TakesKeysWhileHidden() override;
+  // Enter in the password box is OK, as the dialog manager would make it, without its detour.
+  bool TakesEnterIn(HWND control) override;
 
   // Positions in the dialog's window menu, 0 being the first entry.
   enum MenuPosition { kRestore, kMove, kSize, kMinimize, kMaximize, kSeparator, kClose };

@@ -11,7 +11,6 @@
 #include "lock/pause_math.hpp"
 #include "lock/place_keeper.hpp"
 #include "store/decisions.hpp"
-#include "store/password_file.hpp"
 #include "ui/control.hpp"
 #include "ui/private_messages.hpp"
 #include "ui/tick_clock.hpp"
@@ -127,12 +126,9 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
 void Login::TryUnlock() {
   // While the pause lasts nothing typed is read, compared or logged.
   if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return ShowPause();
-  std::optional<std::string> stored = store::LoadStoredPassword();
   std::string typed = passwordBox_.Text();
-  // A password file that cannot be read never unlocks: the attempt fails like a wrong one.
-  const bool right = stored && *stored == typed;
+  const bool right = flow_.Screen().IsPassword(typed);
   base::Wipe(typed);
-  if (stored) base::Wipe(*stored);
   if (right) {
     Unlock();
   } else {
@@ -272,6 +268,13 @@ HWND Login::TakesKeysWhileHidden() {
   // The lock, not this hidden dialog, has the keyboard from here on.
   screen.Keeper().Reassert();
   return screen.Handle();
+}
+
+bool Login::TakesEnterIn(HWND control) {
+  if (control != passwordBox_.Handle()) return false;
+  // OK is disabled during a pause: then Enter does nothing, as it would through the button.
+  if (okButton_.Enabled()) TryUnlock();
+  return true;
 }
 
 void Login::CancelUnlock() {

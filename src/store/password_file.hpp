@@ -20,13 +20,33 @@ SaveResult SaveStoredPassword(std::string_view password);
 std::optional<std::string> LoadStoredPassword();
 
 // Whether a lock may come up with the stored password: a lock whose password no one can type
-// could never end. A missing file is the empty password (the lock creates the file).
+// could never end.
 enum class StoredPasswordCheck {
   Usable,
   Unreadable,  // the file cannot be opened or read (a folder of that name, no access)
   Untypeable,  // it reads back with characters no keyboard types: not the key that wrote it
 };
-StoredPasswordCheck CheckStoredPassword();
+
+// The stored password as a lock found it when it came up: every attempt is compared with it, so
+// a file changed, removed or made unreadable while the lock is up changes nothing. It is held as
+// the file holds it, scrambled; the clear text lasts only while an attempt is compared.
+class PasswordSnapshot {
+ public:
+  PasswordSnapshot() = default;
+  PasswordSnapshot(const PasswordSnapshot&) = delete;
+  PasswordSnapshot& operator=(const PasswordSnapshot&) = delete;
+  ~PasswordSnapshot();
+
+  // Reads the file now. A missing file is the empty password (the lock creates the file). A
+  // password that is not usable is not held.
+  StoredPasswordCheck Take();
+  // Whether the typed text is the password taken; never when none is held.
+  bool Matches(std::string_view typed) const;
+
+ private:
+  void Forget();
+  std::optional<std::string> content_;
+};
 
 // Creates the file, empty, when it is missing; never changes an existing one.
 void EnsurePasswordFileExists();

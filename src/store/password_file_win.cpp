@@ -42,11 +42,10 @@ SaveResult SaveStoredPassword(std::string_view password) {
   return ok ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
-std::optional<std::string> LoadStoredPassword() {
-  auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
-  if (!content) return std::nullopt;
-  std::optional<std::string> line = PasswordFromFileContent(*content, ScrambleKey());
-  base::Wipe(*content);
+namespace {
+
+std::optional<std::string> PasswordOfContent(const std::string& content) {
+  std::optional<std::string> line = PasswordFromFileContent(content, ScrambleKey());
   if (!line) return std::nullopt;
   StoredPassword stored = PasswordFromLine(std::move(*line));
   if (!stored.inSystemCodePage) return std::move(stored.text);
@@ -55,14 +54,45 @@ std::optional<std::string> LoadStoredPassword() {
   return text;
 }
 
-StoredPasswordCheck CheckStoredPassword() {
-  if (SizeOf(ProgramFile(kPasswordFileName)) == FileSize::Missing)
-    return StoredPasswordCheck::Usable;
-  std::optional<std::string> stored = LoadStoredPassword();
-  if (!stored) return StoredPasswordCheck::Unreadable;
-  const bool untypeable = HasUntypeableCharacters(*stored);
-  base::Wipe(*stored);
-  return untypeable ? StoredPasswordCheck::Untypeable : StoredPasswordCheck::Usable;
+}  // namespace
+
+std::optional<std::string> LoadStoredPassword() {
+  auto content = ReadWholeFile(ProgramFile(kPasswordFileName));
+  if (!content) return std::nullopt;
+  std::optional<std::string> password = PasswordOfContent(*content);
+  base::Wipe(*content);
+  return password;
+}
+
+PasswordSnapshot::~PasswordSnapshot() { Forget(); }
+
+void PasswordSnapshot::Forget() {
+  if (content_) base::Wipe(*content_);
+  content_.reset();
+}
+
+StoredPasswordCheck PasswordSnapshot::Take() {
+  Forget();
+  const std::string path = ProgramFile(kPasswordFileName);
+  content_ = SizeOf(path) == FileSize::Missing ? std::string() : ReadWholeFile(path);
+  std::optional<std::string> password = content_ ? PasswordOfContent(*content_) : std::nullopt;
+  StoredPasswordCheck check = StoredPasswordCheck::Usable;
+  if (!password) {
+    check = StoredPasswordCheck::Unreadable;
+  } else if (HasUntypeableCharacters(*password)) {
+    check = StoredPasswordCheck::Untypeable;
+  }
+  if (password) base::Wipe(*password);
+  if (check != StoredPasswordCheck::Usable) Forget();
+  return check;
+}
+
+bool PasswordSnapshot::Matches(std::string_view typed) const {
+  if (!content_) return false;
+  std::optional<std::string> password = PasswordOfContent(*content_);
+  const bool same = password && *password == typed;
+  if (password) base::Wipe(*password);
+  return same;
 }
 
 void EnsurePasswordFileExists() {

@@ -7,11 +7,8 @@
 
 namespace mv::ui {
 
-// InitCommonControlsEx, SetWindowSubclass, RemoveWindowSubclass and DefSubclassProc, through the
-// library loaded on first use. The manifest's version of the library is the one loaded.
+// InitCommonControlsEx, through the library loaded on first use. The manifest's version of the
+// library is the one loaded.
 bool InitCommonControlClasses(DWORD classes);
-bool SetSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id);
-bool RemoveSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id);
-LRESULT DefSubclass(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace mv::ui

@@ -54,9 +54,18 @@ class Control {
   // A notification about this control that reached a top-level window; nullopt leaves it to the
   // window's default handling.
   virtual std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam);
+  // A message to the control's own window, before its class handles it; nullopt hands it to the
+  // class.
+  virtual std::optional<LRESULT> Intercept(UINT, WPARAM, LPARAM) { return std::nullopt; }
+  // The class's own handling of a message, for an Intercept that runs it and adds to it.
+  LRESULT CallClass(UINT msg, WPARAM wParam, LPARAM lParam) const;
 
  private:
   friend std::optional<LRESULT> RouteToControl(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Every message of a control's window comes here first. The control is found in a table of the
+  // program's own: a window property (and the common controls' subclassing, which keeps its data
+  // in one) costs a trip to the window server under Wine at every message.
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   HWND hwnd_ = nullptr;
 };
 
@@ -86,6 +95,9 @@ class Label : public Control {
 class Frame : public Control {
  public:
   void Create(HWND container, const std::string& caption, TwipRect twips, int id);
+
+ protected:
+  std::optional<LRESULT> Intercept(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 // Tooltips for the controls of one top-level window.

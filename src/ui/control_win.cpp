@@ -2,20 +2,36 @@
 
 #include <commctrl.h>
 
+#include <unordered_map>
+
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
-#include "ui/common_controls.hpp"
 
 namespace mv::ui {
 namespace {
 
-constexpr wchar_t kOwnerProperty[] = L"Murkveil.Control";
-constexpr UINT_PTR kForwardSubclass = 1;
-constexpr UINT_PTR kOwnerSubclass = 2;
+// A control's window and what handles its messages. The program makes and handles its windows on
+// one thread.
+struct ControlWindow {
+  Control* control;  // null once the object is gone before its window
+  WNDPROC classProc;
+};
+
+std::unordered_map<HWND, ControlWindow>& ControlWindows() {
+  static std::unordered_map<HWND, ControlWindow> windows;
+  return windows;
+}
+
+ControlWindow* Find(HWND hwnd) {
+  auto& windows = ControlWindows();
+  const auto found = windows.find(hwnd);
+  return found == windows.end() ? nullptr : &found->second;
+}
 
 Control* ControlOf(HWND hwnd) {
-  return hwnd ? static_cast<Control*>(GetProp(hwnd, kOwnerProperty)) : nullptr;
+  const ControlWindow* window = hwnd ? Find(hwnd) : nullptr;
+  return window ? window->control : nullptr;
 }
 
 HWND NotifyingControl(UINT msg, LPARAM lParam) {
@@ -47,38 +63,35 @@ bool IsForwarded(UINT msg) {
   }
 }
 
-// A group box would swallow its children's notifications and colour requests: they go on to the
-// box's own container, so they reach the top-level window however deep the frames nest.
-LRESULT CALLBACK ForwardToContainer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                    DWORD_PTR) {
-  if (IsForwarded(msg)) {
-    if (HWND container = GetParent(hwnd)) return SendMessage(container, msg, wParam, lParam);
-  }
-  if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, ForwardToContainer, kForwardSubclass);
-  return DefSubclass(hwnd, msg, wParam, lParam);
-}
-
-// Controls die with their container, before their objects: the window takes its property with it.
-LRESULT CALLBACK ForgetOwnerAtTheEnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                     DWORD_PTR) {
-  if (msg == WM_NCDESTROY) {
-    RemoveProp(hwnd, kOwnerProperty);
-    RemoveSubclass(hwnd, ForgetOwnerAtTheEnd, kOwnerSubclass);
-  }
-  return DefSubclass(hwnd, msg, wParam, lParam);
-}
-
 }  // namespace
 
-Control::~Control() {
-  if (HWND hwnd = Handle()) RemoveProp(hwnd, kOwnerProperty);
+LRESULT CALLBACK Control::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const ControlWindow* window = Find(hwnd);
+  if (!window) return DefWindowProc(hwnd, msg, wParam, lParam);
+  const WNDPROC classProc = window->classProc;
+  Control* control = window->control;
+  if (msg == WM_NCDESTROY) {
+    // Controls die with their container, before their objects: a handle the system may give to
+    // another window later is never taken for this control's.
+    if (control) control->hwnd_ = nullptr;
+    ControlWindows().erase(hwnd);
+  } else if (control) {
+    if (auto answered = control->Intercept(msg, wParam, lParam)) return *answered;
+  }
+  return CallWindowProc(classProc, hwnd, msg, wParam, lParam);
 }
 
-HWND Control::Handle() const {
-  // A window destroyed with its container leaves a stale handle behind, which the system may
-  // give to another window later: the property tells whether it is still this control's.
-  return hwnd_ && IsWindow(hwnd_) && ControlOf(hwnd_) == this ? hwnd_ : nullptr;
+LRESULT Control::CallClass(UINT msg, WPARAM wParam, LPARAM lParam) const {
+  const ControlWindow* window = hwnd_ ? Find(hwnd_) : nullptr;
+  return window ? CallWindowProc(window->classProc, hwnd_, msg, wParam, lParam) : 0;
 }
+
+Control::~Control() {
+  // The window may outlive the object; its class goes on handling it alone.
+  if (ControlWindow* window = hwnd_ ? Find(hwnd_) : nullptr) window->control = nullptr;
+}
+
+HWND Control::Handle() const { return hwnd_; }
 
 bool Control::Visible() const {
   HWND hwnd = Handle();
@@ -147,11 +160,12 @@ void Control::SetText(const std::string& text) {
 
 HWND Control::CreateIn(HWND container, const wchar_t* className, const std::string& text,
                        DWORD style, TwipRect twips, int id, DWORD exStyle) {
-  if (HWND old = Handle()) RemoveProp(old, kOwnerProperty);
+  if (ControlWindow* old = hwnd_ ? Find(hwnd_) : nullptr) old->control = nullptr;
   hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
   if (hwnd_) {
-    SetProp(hwnd_, kOwnerProperty, this);
-    SetSubclass(hwnd_, ForgetOwnerAtTheEnd, kOwnerSubclass);
+    const auto classProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd_, GWLP_WNDPROC));
+    ControlWindows()[hwnd_] = {this, classProc};
+    SetWindowLongPtr(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc));
   }
   return hwnd_;
 }
@@ -184,9 +198,17 @@ void Label::Create(HWND container, const std::string& caption, TwipRect twips, i
 }
 
 void Frame::Create(HWND container, const std::string& caption, TwipRect twips, int id) {
-  HWND hwnd = CreateIn(container, WC_BUTTON, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX,
-                       twips, id, WS_EX_CONTROLPARENT);
-  if (hwnd) SetSubclass(hwnd, ForwardToContainer, kForwardSubclass);
+  CreateIn(container, WC_BUTTON, caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, twips, id,
+           WS_EX_CONTROLPARENT);
+}
+
+// A group box would swallow its children's notifications and colour requests: they go on to the
+// box's own container, so they reach the top-level window however deep the frames nest.
+std::optional<LRESULT> Frame::Intercept(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!IsForwarded(msg)) return std::nullopt;
+  HWND container = GetParent(Handle());
+  if (!container) return std::nullopt;
+  return SendMessage(container, msg, wParam, lParam);
 }
 
 // ---- Tooltips

@@ -25,6 +25,8 @@ class TabStrip : public Control {
 
  protected:
   std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Whatever the strip paints is handed back to the controls below it.
+  std::optional<LRESULT> Intercept(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   mutable std::optional<COLORREF> pageColour_;

@@ -6,12 +6,9 @@
 
 #include "base/gdi_win.hpp"
 #include "base/utf8.hpp"
-#include "ui/common_controls.hpp"
 
 namespace mv::ui {
 namespace {
-
-constexpr UINT_PTR kBeneathSubclass = 1;
 
 // The strip's place in the z-order is its place in the tab order, so the controls of the pages
 // after it in that order lie below it. Whatever the strip paints is handed back to them, so they
@@ -32,19 +29,6 @@ void RepaintSiblingsBelow(HWND strip, RECT dirty) {
   }
 }
 
-LRESULT CALLBACK StayBeneath(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR) {
-  if (msg == WM_PAINT) {
-    RECT dirty{};
-    const bool any = GetUpdateRect(hwnd, &dirty, FALSE) != 0;
-    const LRESULT result = DefSubclass(hwnd, msg, wParam, lParam);
-    if (any) RepaintSiblingsBelow(hwnd, dirty);
-    return result;
-  }
-  if (msg == WM_NCDESTROY) RemoveSubclass(hwnd, StayBeneath, kBeneathSubclass);
-  return DefSubclass(hwnd, msg, wParam, lParam);
-}
-
 }  // namespace
 
 void TabStrip::Create(HWND container, TwipRect twips, int id,
@@ -52,7 +36,6 @@ void TabStrip::Create(HWND container, TwipRect twips, int id,
   HWND hwnd =
       CreateIn(container, WC_TABCONTROL, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, twips, id);
   if (!hwnd) return;
-  SetSubclass(hwnd, StayBeneath, kBeneathSubclass);
   int index = 0;
   for (const std::string& caption : captions) {
     std::wstring text = base::Wide(caption);
@@ -63,6 +46,15 @@ void TabStrip::Create(HWND container, TwipRect twips, int id,
   }
   SendMessage(hwnd, TCM_SETCURSEL, 0, 0);
   pageColour_.reset();
+}
+
+std::optional<LRESULT> TabStrip::Intercept(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return std::nullopt;
+  RECT dirty{};
+  const bool any = GetUpdateRect(Handle(), &dirty, FALSE) != 0;
+  const LRESULT result = CallClass(msg, wParam, lParam);
+  if (any) RepaintSiblingsBelow(Handle(), dirty);
+  return result;
 }
 
 std::string TabStrip::SelectedCaption() const {

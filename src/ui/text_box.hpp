@@ -24,9 +24,11 @@ class TextBox : public Control {
 
  protected:
   std::optional<LRESULT> OnNotification(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  std::optional<LRESULT> Intercept(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   bool settingFromCode_ = false;
+  bool secret_ = false;  // made with a password character
 };
 
 }  // namespace mv::ui

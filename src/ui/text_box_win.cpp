@@ -3,12 +3,9 @@
 #include <commctrl.h>
 
 #include "base/wipe.hpp"
-#include "ui/common_controls.hpp"
 
 namespace mv::ui {
 namespace {
-
-constexpr UINT_PTR kSecretSubclass = 3;
 
 // The program's own calls on a password box under way. They may run inside a message that
 // another program sent (a click on OK, a key on the lock screen), where InSendMessage is true.
@@ -27,37 +24,33 @@ class OwnCall {
 // the rest.
 bool FromOutside() { return g_ownCalls == 0 && InSendMessage(); }
 
-LRESULT CALLBACK KeepSecret(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                            DWORD_PTR) {
+}  // namespace
+
+void TextBox::Create(HWND container, TwipRect twips, int id, wchar_t passwordChar) {
+  DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+  if (passwordChar) style |= ES_PASSWORD;
+  secret_ = passwordChar != L'\0';
+  HWND hwnd = CreateIn(container, WC_EDIT, "", style, twips, id, WS_EX_CLIENTEDGE);
+  if (hwnd && secret_) {
+    const OwnCall own;
+    SendMessage(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(passwordChar), 0);
+  }
+}
+
+std::optional<LRESULT> TextBox::Intercept(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!secret_) return std::nullopt;
   switch (msg) {
     case WM_GETTEXT:
-      if (!FromOutside()) break;
+      if (!FromOutside()) return std::nullopt;
       if (wParam > 0 && lParam) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
       return 0;
     case WM_GETTEXTLENGTH:
     case EM_GETLINE:
     case EM_SETPASSWORDCHAR:
       if (FromOutside()) return 0;
-      break;
-    case WM_NCDESTROY:
-      RemoveSubclass(hwnd, KeepSecret, kSecretSubclass);
-      break;
+      return std::nullopt;
     default:
-      break;
-  }
-  return DefSubclass(hwnd, msg, wParam, lParam);
-}
-
-}  // namespace
-
-void TextBox::Create(HWND container, TwipRect twips, int id, wchar_t passwordChar) {
-  DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-  if (passwordChar) style |= ES_PASSWORD;
-  HWND hwnd = CreateIn(container, WC_EDIT, "", style, twips, id, WS_EX_CLIENTEDGE);
-  if (hwnd && passwordChar) {
-    const OwnCall own;
-    SendMessage(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(passwordChar), 0);
-    SetSubclass(hwnd, KeepSecret, kSecretSubclass);
+      return std::nullopt;
   }
 }
 

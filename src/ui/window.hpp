@@ -50,6 +50,9 @@ class Window {
   // A key that came to this window or one of its controls while the window is hidden (typed
   // before it went away): the window that takes it instead, or null to drop it.
   virtual HWND TakesKeysWhileHidden() { return nullptr; }
+  // Enter pressed in one of its controls, before the dialog manager sees it: true when the
+  // window acted on it itself. The dialog manager's own path costs a round of messages.
+  virtual bool TakesEnterIn(HWND) { return false; }
 
   // An inert window runs no command, click, notification or window-menu command, whoever sends
   // it, and cannot be shown or closed by a message. The program's own Close still works.

@@ -277,9 +277,12 @@ void Deliver(MSG& msg) {
     }
   }
   HWND active = GetActiveWindow();
-  if (Window* window = Window::FromHandle(active);
-      window && window->UsesDialogKeys() && IsDialogMessage(active, &msg)) {
-    return;
+  if (Window* window = Window::FromHandle(active); window && window->UsesDialogKeys()) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && !window->IsInert() &&
+        window->TakesEnterIn(msg.hwnd)) {
+      return;
+    }
+    if (IsDialogMessage(active, &msg)) return;
   }
   TranslateMessage(&msg);
   DispatchMessage(&msg);

@@ -1,5 +1,5 @@
 // The typed controls' own duties: a text box reached as any control still wipes and tells, and a
-// control that dies with its container leaves nothing of its object on the window.
+// control and its window, whichever dies first, leave nothing of each other behind.
 #include <gtest/gtest.h>
 
 #include "app/flow.hpp"
@@ -39,30 +39,40 @@ TEST_F(ControlsTest, TextBoxSetThroughAnyControlRunsItsHandler) {
   EXPECT_EQ(changes, 1);
 }
 
-HWND g_watched = nullptr;
-bool g_propertyLeft = true;
-
-// Runs after the window procedure has handled the message: what the window still carries then.
-LRESULT CALLBACK AfterEachMessage(int code, WPARAM wParam, LPARAM lParam) {
-  const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && message->hwnd == g_watched && message->message == WM_NCDESTROY) {
-    g_propertyLeft = GetPropA(message->hwnd, "Murkveil.Control") != nullptr;
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-TEST_F(ControlsTest, ControlThatDiesWithItsContainerTakesItsPropertyWithIt) {
+// The window may die before the object (with its container) or after it (the object goes first):
+// either way no message or notification reaches an object through a window it no longer has.
+TEST_F(ControlsTest, ControlAndItsWindowLetGoOfEachOtherWhicheverGoesFirst) {
+  int clicks = 0;
   ui::Button button;
   button.Create(container_, "OK", {0, 0, 900, 300}, 2, WS_VISIBLE | BS_PUSHBUTTON);
-  ASSERT_NE(button.Handle(), nullptr);
-  g_watched = button.Handle();
-  HHOOK hook =
-      SetWindowsHookExA(WH_CALLWNDPROCRET, AfterEachMessage, nullptr, GetCurrentThreadId());
-  ASSERT_NE(hook, nullptr);
+  button.onClick_ = [&] { ++clicks; };
+  HWND first = button.Handle();
+  ASSERT_NE(first, nullptr);
+  const auto click = [](HWND control) {
+    return ui::RouteToControl(WM_COMMAND, MAKEWPARAM(2, BN_CLICKED),
+                              reinterpret_cast<LPARAM>(control));
+  };
+  ASSERT_TRUE(click(first).has_value());
   DestroyWindow(container_);  // the button goes first, its object lives on
-  UnhookWindowsHookEx(hook);
-  EXPECT_FALSE(g_propertyLeft) << "the destroyed control still carried its object's property";
   EXPECT_EQ(button.Handle(), nullptr);
+  EXPECT_FALSE(click(first).has_value()) << "a dead window's handle still led to the object";
+
+  container_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND second = nullptr;
+  {
+    ui::TextBox box;
+    box.Create(container_, {0, 0, 1500, 300}, 3, '*');
+    box.SetText("secret");
+    second = box.Handle();
+    ASSERT_NE(second, nullptr);
+  }  // the object goes first: its window is still handled, by its class alone
+  SetWindowTextA(second, "typed");
+  char text[16] = {};
+  EXPECT_EQ(GetWindowTextA(second, text, sizeof text), 5);
+  EXPECT_STREQ(text, "typed");
+  EXPECT_FALSE(click(second).has_value());
+  EXPECT_EQ(clicks, 1);
 }
 
 // The dialogs are laid out at the system DPI and so are system-aware windows, which Windows scales

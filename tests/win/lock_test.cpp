@@ -558,19 +558,38 @@ TEST_F(LockTest, EveryFailedAttemptAddsOneDatedLineInTheCurrentDirectory) {
   EXPECT_FALSE(ReadFile("incorrect.txt").has_value());  // never in the program folder
 }
 
-TEST_F(LockTest, UnreadablePasswordFileNeverUnlocks) {
-  ASSERT_EQ(store::SaveStoredPassword(""), store::SaveResult::Saved);
-  Lock();
-  PressKey();
-  DeleteFileA(Path("vantor.dat").c_str());
-  CreateDirectoryA(Path("vantor.dat").c_str(), nullptr);  // in the way: cannot be read
-  Type("");
-  app::Login().TryUnlock();
-  Pump();
-  EXPECT_FALSE(endedWith_.has_value());
-  EXPECT_EQ(TextOf(app::Login().Handle()), "Invalid Password, try again!");
-  EXPECT_EQ(FailedAttempts(), "12/22/2026 1:05:09 PM\r\n");
-  RemoveDirectoryA(Path("vantor.dat").c_str());
+// What the file holds once the lock is up changes nothing: another password written into it, the
+// file removed, or a folder in its place. The password the lock came up with still ends it.
+TEST_F(LockTest, PasswordFileChangedDuringTheLockChangesNothing) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::string path = Path("vantor.dat");
+  const std::vector<Change> changes = {
+      {"another password", [] { ASSERT_EQ(store::SaveStoredPassword("other"), store::SaveResult::Saved); }},
+      {"removed", [&] { DeleteFileA(path.c_str()); }},
+      {"a folder in its place",
+       [&] { DeleteFileA(path.c_str()), CreateDirectoryA(path.c_str(), nullptr); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_EQ(store::SaveStoredPassword("s3cret"), store::SaveResult::Saved);
+    Lock();
+    PressKey();
+    change.make();
+    Type("other");
+    app::Login().TryUnlock();
+    Pump();
+    EXPECT_FALSE(endedWith_.has_value());
+    Type("s3cret");
+    app::Login().TryUnlock();
+    Pump();
+    EXPECT_EQ(endedWith_, 0);
+    RemoveDirectoryA(path.c_str());
+    endedWith_.reset();
+    app::ResetForTesting();
+  }
 }
 
 TEST_F(LockTest, RightPasswordClosesEverythingAndLiftsTheSystemLockWhateverSysLockHolds) {
