@@ -561,6 +561,7 @@ TEST_F(LockTest, EveryFailedAttemptAddsOneDatedLineInTheCurrentDirectory) {
 // What the file holds once the lock is up changes nothing: another password written into it, the
 // file removed, or a folder in its place. The password the lock came up with still ends it.
 TEST_F(LockTest, PasswordFileChangedDuringTheLockChangesNothing) {
+  WriteSetting("ShowFailures", "0");  // no message after the unlock to wait out
   struct Change {
     const char* what;
     std::function<void()> make;
