@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # How fast the right password gives the screen back: from Return in "Login" to the lock screen's
 # window unmapped, and to the last process of Murkveil (the lock and its guardian) ended; beside it
-# the floor program (bench/floor.cpp) closing its one full-screen window on Return, in the same
-# run, the order alternating from round to round. Prints the medians and the median of the pairs'
-# ratios; it judges nothing. Usage: bench/unlock.sh [ROUNDS]   (default 11)
+# the floor program (bench/floor.cpp) closing its one full-screen window on Return, and the same
+# floor with a small dialog standing over that window as "Login" stands over the lock
+# ("floor.exe /dialog"), in the same run, the order alternating from round to round. Prints the
+# medians and the median of the rounds' ratios; it judges nothing.
+# Usage: bench/unlock.sh [ROUNDS]   (default 11)
 # The lock blocks the system's keys (its keyboard hook sees the Return first); SYSLOCK=0 leaves
 # them, for the hook's share.
 set -euo pipefail
@@ -30,11 +32,20 @@ export MATCH="bench\\unlock\\murkveil.exe" FOLDER_WIN=$(bench_windows_path "$fol
 measure='
 visible() { xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1; }
 wait_for() { local id i; for i in $(seq 1 200); do id=$(visible "$@"); [ -n "$id" ] && { echo "$id"; return; }; sleep 0.05; done; return 1; }
+# The floor'"'"'s full-screen window: the one of its windows without a title.
+floor_screen() {
+  local id; for id in $(xdotool search --onlyvisible --class "^floor\\.exe$" 2>/dev/null); do
+    [ -z "$(xdotool getwindowname "$id")" ] && { echo "$id"; return; }
+  done; return 1
+}
 run() { # KIND: one close, "<unmapped> <gone>" on stdout
   case $1 in
-    floor)
-      wine "$FLOOR" & local program=$! id; id=$(wait_for --class "^floor\\.exe$") || return 1
-      sleep 0.5; xdotool windowfocus --sync "$id"
+    floor|dialogfloor)
+      local argument=; [ "$1" = dialogfloor ] && argument=/dialog
+      wine "$FLOOR" $argument & local program=$! id
+      wait_for --class "^floor\\.exe$" >/dev/null || return 1
+      sleep 0.5; id=$(floor_screen) || return 1
+      [ "$1" = floor ] && xdotool windowfocus --sync "$id"
       "$UNLOCK_WAIT" "$id" "$FLOOR_MATCH" ;;
     lock)
       (cd "$FOLDER" && wine murkveil.exe) & local program=$! id
@@ -49,26 +60,29 @@ run() { # KIND: one close, "<unmapped> <gone>" on stdout
 }
 wine "$KEEPER" /keep & keeper=$!
 sleep 1
-for kind in floor lock; do run $kind >/dev/null; done  # warm the files and the server
+for kind in floor dialogfloor lock; do run $kind >/dev/null; done  # warm the files and the server
 for round in $(seq 1 "$ROUNDS"); do
-  if [ $((round % 2)) = 1 ]; then f=$(run floor); m=$(run lock)
-  else m=$(run lock); f=$(run floor); fi
-  echo "PAIR $f $m"
+  if [ $((round % 2)) = 1 ]; then f=$(run floor); d=$(run dialogfloor); m=$(run lock)
+  else m=$(run lock); d=$(run dialogfloor); f=$(run floor); fi
+  echo "ROUND $f $d $m"
 done
 kill $keeper
 '
 echo "unlocking $rounds times..." >&2
-"$BENCH_ROOT/scripts/with-wine.sh" bash -c "$measure" | grep '^PAIR' | awk '
+"$BENCH_ROOT/scripts/with-wine.sh" bash -c "$measure" | grep '^ROUND' | awk '
   function median(list, n,   i, j, t) {
     for (i = 2; i <= n; ++i) for (j = i; j > 1 && list[j - 1] > list[j]; --j) {
       t = list[j]; list[j] = list[j - 1]; list[j - 1] = t
     }
     return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
   }
-  { ++n; fu[n] = $2; fg[n] = $3; mu[n] = $4; mg[n] = $5; ru[n] = $4 / $2; rg[n] = $5 / $3 }
+  { ++n; fu[n] = $2; fg[n] = $3; du[n] = $4; mu[n] = $6; mg[n] = $7
+    ru[n] = $6 / $2; rd[n] = $6 / $4; rg[n] = $7 / $3 }
   END {
     printf "Return to the window unmapped: Murkveil %.4f s, floor %.4f s: ratio %.2f  (goal at most 1.20)\n",
            median(mu, n), median(fu, n), median(ru, n)
+    printf "  against the floor with a dialog over its window (%.4f s): ratio %.2f\n",
+           median(du, n), median(rd, n)
     printf "Return to the last process ended: Murkveil %.3f s, floor %.3f s: ratio %.2f  (goal under 0.5 s)\n",
            median(mg, n), median(fg, n), median(rg, n)
   }'
