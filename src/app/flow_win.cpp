@@ -16,6 +16,7 @@
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
+#include "styles/styles.hpp"
 #include "ui/window.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -42,6 +43,13 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   lock::Login& Dialog() override {
     if (!login_) login_ = std::make_unique<lock::Login>(*this);
     return *login_;
+  }
+
+  // A start that goes straight to the lock shows it before any other window: the settings
+  // dialog, which such a run never shows, then opens hidden behind it.
+  bool OpenFirstWindows() {
+    if (SettingsDialog().GoesStraightToLock()) ShowLockScreen(styles::DecoyPictureFor(nullptr));
+    return SettingsDialog().Open();
   }
 
   void CloseLockWindows() override {
@@ -259,7 +267,7 @@ int Run(const CommandLine& commandLine) {
   }
   Main().SetStartMode(StartModeOf(commandLine.mode),
                       commandLine.mode == Mode::Configure ? WindowOf(commandLine.window) : nullptr);
-  if (!Main().Open()) {
+  if (!TheProgram().OpenFirstWindows()) {
     TheProgram().Tell("The settings dialog could not be opened.");
     return base::kWindowFailure;
   }

@@ -33,6 +33,8 @@ class SettingsDialog : public ui::Window {
     startMode_ = mode;
     owner_ = owner;
   }
+  // Whether the start mode and "Setup" skip the dialog and lock at once.
+  bool GoesStraightToLock();
 
   // Saves, then, only when the save worked, closes the dialog and shows the lock screen (but for
   // the dialog alone).
@@ -88,8 +90,6 @@ class SettingsDialog : public ui::Window {
   void OpenPages();
   void CreateControls();
   void LoadSettings();
-  // Whether the start mode and "Setup" skip the dialog and lock at once.
-  bool GoesStraightToLock();
   // The password first, then the six keys; false, after telling the user, when the password
   // could not be stored: nothing is written then.
   bool SaveSettings();

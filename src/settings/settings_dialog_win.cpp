@@ -132,11 +132,16 @@ void SettingsDialog::OnOpen() {
     afterFirstPaint_.SetEnabled(Handle(), true);
     return;
   }
-  // This run never shows the dialog: the lock comes up first, and the hidden dialog gets its
-  // pages only once the lock is on the screen, painted (a timer comes after every paint), and
-  // without the password, the screen copy or a preview's picture.
+  // This run never shows the dialog: the lock comes up first (a start shows it before this
+  // window is made), and the hidden dialog gets its pages only once the lock is on the screen,
+  // painted (a timer comes after every paint), and without the password, the screen copy or a
+  // preview's picture.
   Hide();
-  flow_.ShowLockScreen(decoyPicture_);
+  if (flow_.LockScreenOpen()) {
+    Seal();  // as the lock seals a dialog that is open when it comes up
+  } else {
+    flow_.ShowLockScreen(decoyPicture_);
+  }
   pagesPending_ = true;
   afterFirstPaint_.SetEnabled(Handle(), true);
 }

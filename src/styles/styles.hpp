@@ -18,8 +18,8 @@
 
 namespace mv::styles {
 
-// The file name of the decoy picture for the display the window is on, from its size in pixels;
-// empty when the display cannot be asked.
+// The file name of the decoy picture for the display the window is on (the screen's for none),
+// from its size in pixels; empty when the display cannot be asked.
 std::string DecoyPictureFor(HWND window);
 
 // Paints the picture over the surface at its natural size, columns left to right, each column top

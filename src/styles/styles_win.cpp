@@ -6,10 +6,18 @@
 #include "styles/tile_math.hpp"
 
 namespace mv::styles {
+namespace {
+
+std::string DecoyPictureOfDc(HDC dc) {
+  if (!dc) return {};
+  return BuildDecoyPictureName(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+}
+
+}  // namespace
+
 std::string DecoyPictureFor(HWND window) {
-  const base::WindowDc dc(window);
-  if (!dc.Get()) return {};
-  return BuildDecoyPictureName(GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES));
+  if (!window) return DecoyPictureOfDc(base::ScreenDc().Get());
+  return DecoyPictureOfDc(base::WindowDc(window).Get());
 }
 
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale) {
