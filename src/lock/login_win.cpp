@@ -141,7 +141,9 @@ void Login::Unlock() {
   const FailureRecord failed = memory.Read();
   memory.Write({});  // none in a row any more
   // The screen is given back first: the guardians take longer to end, and a kill before they
-  // have ended only brings the lock back.
+  // have ended only brings the lock back. The dialog lets go of the lock before: Wine takes
+  // about 2 ms longer to hide a window that owns another one on the screen.
+  SetWindowLongPtr(Handle(), GWLP_HWNDPARENT, 0);
   flow_.Screen().Close();
   Close();  // refused, which does not matter: the program ends below
   Hide();
