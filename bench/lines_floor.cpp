@@ -36,6 +36,7 @@ struct Floor {
   bool copy = true;
   int framesLeft = 0;
   std::vector<RECT> boxes;
+  styles::Vortex vortex{styles::UnitRandom(20261222)};
 };
 
 Floor g;
@@ -69,7 +70,7 @@ void Frame() {
   HPEN selected = g.pens[0];
   const RECT all{0, 0, g.width, g.height};
   g.boxes.clear();
-  styles::VortexFrame(
+  g.vortex.Frame(
       ui::TwipsFromPixels(g.width, scale), ui::TwipsFromPixels(g.height, scale),
       [&](const styles::VortexLine& line) {
         const int x1 = ui::PixelsFromTwips(line.x1, scale),
@@ -121,13 +122,13 @@ void Settle() {
 
 // The lock screen's start: the same seed, the pointer in the middle, a black surface.
 void StartVortex() {
-  styles::ResetProgramVortex(styles::UnitRandom(20261222));
+  g.vortex = styles::Vortex(styles::UnitRandom(20261222));
   const double scale = 15.0;
   const std::int32_t width = ui::TwipsFromPixels(g.width, scale),
                      height = ui::TwipsFromPixels(g.height, scale);
-  styles::SetVortexCentre(ui::TwipsFromPixels(g.width / 2, scale),
-                          ui::TwipsFromPixels(g.height / 2, scale), {width, height, width, height});
-  styles::InitVortex();
+  g.vortex.SetCentre(ui::TwipsFromPixels(g.width / 2, scale),
+                     ui::TwipsFromPixels(g.height / 2, scale), {width, height, width, height});
+  g.vortex.Init();
   const RECT all{0, 0, g.width, g.height};
   FillRect(g.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   InvalidateRect(g.window, nullptr, FALSE);

@@ -118,8 +118,9 @@ PlaceKeeper* PlaceKeeper::watching_ = nullptr;
 void PlaceKeeper::Reset() { guarding_ = releasing_ = reassertPosted_ = false; }
 
 void PlaceKeeper::Release() {
+  // The watch on other windows ends with the window (WM_DESTROY): unhooking it first cost the
+  // unlock 0.15 ms before the screen was given back.
   releasing_ = true;
-  StopWatching();
 }
 
 // Whoever asks (a program calling ShowWindow, MoveWindow or SetWindowPos on this window), the
