@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <unordered_map>
+#include <vector>
 
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
@@ -12,21 +12,35 @@ namespace mv::ui {
 namespace {
 
 // A control's window and what handles its messages. The program makes and handles its windows on
-// one thread.
+// one thread, a few dozen controls at most: a list searched from the end (the newest first) is
+// all the table needs.
 struct ControlWindow {
+  HWND hwnd;
   Control* control;  // null once the object is gone before its window
   WNDPROC classProc;
 };
 
-std::unordered_map<HWND, ControlWindow>& ControlWindows() {
-  static std::unordered_map<HWND, ControlWindow> windows;
+std::vector<ControlWindow>& ControlWindows() {
+  static std::vector<ControlWindow> windows;
   return windows;
 }
 
 ControlWindow* Find(HWND hwnd) {
   auto& windows = ControlWindows();
-  const auto found = windows.find(hwnd);
-  return found == windows.end() ? nullptr : &found->second;
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    if (window->hwnd == hwnd) return &*window;
+  }
+  return nullptr;
+}
+
+void Forget(HWND hwnd) {
+  auto& windows = ControlWindows();
+  for (auto window = windows.begin(); window != windows.end(); ++window) {
+    if (window->hwnd == hwnd) {
+      windows.erase(window);
+      return;
+    }
+  }
 }
 
 Control* ControlOf(HWND hwnd) {
@@ -74,7 +88,7 @@ LRESULT CALLBACK Control::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     // Controls die with their container, before their objects: a handle the system may give to
     // another window later is never taken for this control's.
     if (control) control->hwnd_ = nullptr;
-    ControlWindows().erase(hwnd);
+    Forget(hwnd);
   } else if (control) {
     if (auto answered = control->Intercept(msg, wParam, lParam)) return *answered;
   }
@@ -164,7 +178,7 @@ HWND Control::CreateIn(HWND container, const wchar_t* className, const std::stri
   hwnd_ = CreateControl(container, className, text, style, twips, id, exStyle);
   if (hwnd_) {
     const auto classProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd_, GWLP_WNDPROC));
-    ControlWindows()[hwnd_] = {this, classProc};
+    ControlWindows().push_back({hwnd_, this, classProc});
     SetWindowLongPtr(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc));
   }
   return hwnd_;
