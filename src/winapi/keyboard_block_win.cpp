@@ -26,7 +26,10 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (IsAlt(key->vkCode)) g_altDown = down;
     if (IsCtrl(key->vkCode)) g_ctrlDown = down;
     const bool alt = g_altDown || (key->flags & LLKHF_ALTDOWN);
-    const bool ctrl = g_ctrlDown || (GetAsyncKeyState(VK_CONTROL) & 0x8000);
+    // Only Esc depends on Ctrl, and asking the system is a trip to the Wine server, made while
+    // the key waits for this hook.
+    const bool ctrl =
+        key->vkCode == VK_ESCAPE && (g_ctrlDown || (GetAsyncKeyState(VK_CONTROL) & 0x8000));
     if (IsBlockedKey({key->vkCode, alt, ctrl})) return 1;
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
