@@ -13,7 +13,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>

@@ -10,10 +10,9 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 started=$(date +%s)
-"$ROOT/scripts/build.sh"
 # The benchmarks are only built here, never run: a change that breaks one shows now, not at the
 # next measurement.
-MURKVEIL_SKIP_NATIVE=1 "$ROOT/scripts/build.sh" benchmarks
+"$ROOT/scripts/build.sh" all benchmarks
 desks=$(desk_count)
 # clang-tidy takes the cores that the desks leave, two at the least.
 tidy_jobs=$(($(nproc) - desks))

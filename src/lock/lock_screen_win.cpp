@@ -3,12 +3,8 @@
 #include <utility>
 
 #include "base/diagnostic.hpp"
-#include "base/exit_codes.hpp"
-#include "base/handles_win.hpp"
 #include "lock/login.hpp"
 #include "store/password_file.hpp"
-#include "store/paths.hpp"
-#include "ui/private_messages.hpp"
 #include "ui/units.hpp"
 #include "winapi/system_lock.hpp"
 #include "winapi/task_log.hpp"
@@ -48,7 +44,9 @@ store::StoredPasswordCheck LockScreen::TakePassword() {
 }
 
 void LockScreen::OnOpen() {
-  if (!passwordTaken_) TakePassword();
+  // Opened some other way than by the lock's start, which tells the user: the log says why.
+  if (!passwordTaken_ && TakePassword() != store::StoredPasswordCheck::Usable)
+    base::LogFailure("lock screen: the stored password cannot be used");
   keeper_.Reset();
   Layout();
 }

@@ -245,8 +245,9 @@ void PlaceKeeper::OnTimer(UINT_PTR id) {
   }
   if (refocusChecks_ > 0 && Holding()) {
     // The system's order may already say the lock is on top while X shows another window above
-    // it: a step out of the topmost band and back makes Wine restack it on the X server.
-    SetWindowPos(screen_.Handle(), HWND_NOTOPMOST, 0, 0, 0, 0,
+    // it: one more move to the top of the topmost band, before the one below, makes Wine restack
+    // it on the X server. (The window's own hold would turn a step out of the band into this.)
+    SetWindowPos(screen_.Handle(), HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
   Reassert();
@@ -328,7 +329,7 @@ void CALLBACK PlaceKeeper::OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG o
   if (process == GetCurrentProcessId()) return;
   // A window shown above without the foreground still needs X to restack the lock above it.
   watching_->NoteIntrusion();
-  PostMessage(watching_->screen_.Handle(), kReassert, 0, 0);
+  watching_->RequestReassert();
 }
 
 void PlaceKeeper::StartWatching() {

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "base/gdi_win.hpp"
 #include "base/wipe.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
@@ -124,7 +123,9 @@ void SettingsDialog::OnOpen() {
   lastFocus_ = nullptr;
   previews_ = true;
   decoyPicture_ = styles::DecoyPictureFor(Handle());
-  if (!GoesStraightToLock()) {
+  // A start straight to the lock has shown it already, having read "Setup" for that.
+  const bool lockUp = flow_.LockScreenOpen();
+  if (!lockUp && !GoesStraightToLock()) {
     OpenPages();
     Show();
     // The tooltips are a window of their own, and no pointer rests on a button before the
@@ -137,7 +138,7 @@ void SettingsDialog::OnOpen() {
   // painted (a timer comes after every paint), and without the password, the screen copy or a
   // preview's picture.
   Hide();
-  if (flow_.LockScreenOpen()) {
+  if (lockUp) {
     Seal();  // as the lock seals a dialog that is open when it comes up
   } else {
     flow_.ShowLockScreen(decoyPicture_);

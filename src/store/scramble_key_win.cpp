@@ -21,7 +21,7 @@ std::string& Key() {
 bool SystemRandom(std::uint8_t* bytes, std::size_t count) {
   using GenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
   static const GenRandom generate = [] {
-    const HMODULE library = LoadLibrary(L"bcrypt.dll");
+    const HMODULE library = LoadLibraryEx(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     return library ? reinterpret_cast<GenRandom>(
                          reinterpret_cast<void*>(GetProcAddress(library, "BCryptGenRandom")))
                    : nullptr;

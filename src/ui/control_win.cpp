@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/diagnostic.hpp"
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
@@ -148,7 +149,11 @@ HWND CreateControl(HWND parent, const wchar_t* className, const std::string& tex
       exStyle, className, base::Wide(text).c_str(), WS_CHILD | style, PixelsX(twips.left),
       PixelsY(twips.top), PixelsX(twips.width), PixelsY(twips.height), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandle(nullptr), nullptr);
-  if (control) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
+  if (!control) {
+    base::LogFailure("controls: CreateWindowEx of a child control");
+    return nullptr;
+  }
+  SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
   return control;
 }
 

@@ -17,7 +17,7 @@ IWICImagingFactory* Factory() {
   static IWICImagingFactory* factory = [] {
     // COM's library is loaded here, for the first picture: imported, it and the libraries it
     // pulls in were loaded before every start, most of which show no picture.
-    const HMODULE com = LoadLibrary(L"ole32.dll");
+    const HMODULE com = LoadLibraryEx(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!com) return static_cast<IWICImagingFactory*>(nullptr);
     const auto initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
         reinterpret_cast<void*>(GetProcAddress(com, "CoInitializeEx")));

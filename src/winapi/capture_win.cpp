@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/diagnostic.hpp"
 #include "base/gdi_win.hpp"
 
 namespace mv::winapi {
@@ -52,6 +53,7 @@ bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {
   // The desktop's device context counts from the desktop window's corner.
   if (!CopyInStrips(surface.Dc(), surface.Width(), surface.Height(), screen.Get(),
                     windowRect.left - desktopRect.left, windowRect.top - desktopRect.top)) {
+    base::LogFailure("screen capture: no strip of the desktop could be copied");  // shows black
     return false;
   }
   InvalidateRect(window, nullptr, FALSE);

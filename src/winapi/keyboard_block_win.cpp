@@ -12,7 +12,7 @@ namespace {
 constexpr UINT kRearmMs = 2000;
 
 HHOOK g_hook = nullptr;
-UINT_PTR g_rearmTimer = 0;
+UINT_PTR g_rearmTimer = 0;  // set while the block is on, whether or not a hook could be put in
 bool g_altDown = false, g_ctrlDown = false;
 
 bool IsAlt(DWORD vk) { return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU; }
@@ -45,9 +45,8 @@ void Arm() {
   g_hook = fresh;
 }
 
-void CALLBACK Rearm(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_hook) Arm();
-}
+// A hook that could not be put in at the start is tried again here too.
+void CALLBACK Rearm(HWND, UINT, UINT_PTR, DWORD) { Arm(); }
 
 }  // namespace
 
@@ -70,7 +69,7 @@ void StartKeyboardBlock() {
   g_altDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
   g_ctrlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
   Arm();
-  if (g_hook && !g_rearmTimer) g_rearmTimer = SetTimer(nullptr, 0, kRearmMs, Rearm);
+  if (!g_rearmTimer) g_rearmTimer = SetTimer(nullptr, 0, kRearmMs, Rearm);
 }
 
 void StopKeyboardBlock() {

@@ -571,7 +571,10 @@ TEST_F(LockTest, PasswordFileChangedDuringTheLockChangesNothing) {
       {"another password", [] { ASSERT_EQ(store::SaveStoredPassword("other"), store::SaveResult::Saved); }},
       {"removed", [&] { DeleteFileA(path.c_str()); }},
       {"a folder in its place",
-       [&] { DeleteFileA(path.c_str()), CreateDirectoryA(path.c_str(), nullptr); }},
+       [&] {
+         DeleteFileA(path.c_str());
+         CreateDirectoryA(path.c_str(), nullptr);
+       }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
