@@ -79,6 +79,7 @@ class LockScreen : public ui::Window {
   store::PasswordSnapshot password_;
   bool passwordTaken_ = false;  // since the window was last destroyed
   styles::StyleSet styles_;
+  styles::Style* appearing_ = nullptr;  // the style chosen as the window was about to appear
   PlaceKeeper keeper_{*this, flow_};
 };
 

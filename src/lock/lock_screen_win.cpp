@@ -158,7 +158,14 @@ std::optional<LRESULT> LockScreen::OnMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SHOWWINDOW:
       // Runs while the window is about to appear, so a copy of the screen cannot contain it.
       if (wParam && !IsWindowVisible(Handle())) {
-        if (styles::Style* style = styles_.Chosen()) style->BeforeShowing(Canvas());
+        appearing_ = styles_.Chosen();
+        if (appearing_) appearing_->BeforeShowing(Canvas());
+      }
+      return keeper_.OnMessage(msg, wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+      // The window is on the screen now and has drawn nothing yet.
+      if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) && appearing_) {
+        std::exchange(appearing_, nullptr)->AfterShowing(Canvas());
       }
       return keeper_.OnMessage(msg, wParam, lParam);
     case WM_DESTROY:

@@ -46,9 +46,10 @@ class Style {
   virtual const char* Name() const = 0;
   virtual SettingsPreview InSettings(const std::string& decoyPicture) const = 0;
 
-  // While the lock screen is about to appear with this style: the only moment the screen can
-  // be copied without the lock on it.
+  // While the lock screen is about to appear with this style, and once it has appeared, before it
+  // has drawn anything: the two moments the screen can be copied without the lock on it.
   virtual void BeforeShowing(const Canvas&) {}
+  virtual void AfterShowing(const Canvas&) {}
   // At each activation of the lock screen and after a display change. A style that cannot be
   // drawn leaves the window as it was: locked, black or showing what it had.
   virtual void DrawOnLock(const Canvas&) = 0;
@@ -89,13 +90,17 @@ class CaptureStyle final : public Style {
   const char* Name() const override { return "Screen Capture"; }
   SettingsPreview InSettings(const std::string&) const override { return {true, std::nullopt}; }
   void BeforeShowing(const Canvas& canvas) override;
+  void AfterShowing(const Canvas& canvas) override;
   void DrawOnLock(const Canvas& canvas) override;
   void DrawInPreview(const Canvas& canvas) override;
 
  private:
-  // The screen as it was just before the lock screen first appeared.
+  bool TakeDesktopCopy(const Canvas& canvas);
+
+  // The screen as it was when the lock screen first appeared.
   ui::Surface desktopCopy_;
   bool haveDesktopCopy_ = false;
+  bool copyOnceShown_ = false;
 };
 
 // Style 4: the picture named by "Tile", tiled over the screen.

@@ -62,11 +62,27 @@ void DecoyStyle::DrawInPreview(const Canvas& canvas) {
 // Every activation takes a new copy, but what the screen shows at an activation is the lock
 // window itself: it has just put itself above every other window. What a user expects to find
 // again, after a cancelled unlock too, is the desktop as it was before the lock; so the copy is
-// taken from the one made just before the window first appeared, never from the lock window. Only
-// when there is none (the style was another one then) is the screen copied as it is.
+// taken from the one made as the window first appeared, never from the lock window. Only when
+// there is none (the style was another one then) is the screen copied as it is.
+//
+// Where windows are composed, a window's image is on the screen as soon as it is shown, so the
+// copy is made just before. Elsewhere (Wine on X) a window that has drawn nothing yet leaves the
+// screen's pixels as they were: the copy is made just after, and the screen is covered the
+// copy's time sooner (tens of milliseconds at 3840x2160).
 void CaptureStyle::BeforeShowing(const Canvas& canvas) {
-  haveDesktopCopy_ = desktopCopy_.Resize(canvas.surface.Width(), canvas.surface.Height()) &&
-                     winapi::CaptureDesktopToForm(canvas.window, desktopCopy_);
+  copyOnceShown_ = !winapi::ScreenComposesWindows();
+  haveDesktopCopy_ = !copyOnceShown_ && TakeDesktopCopy(canvas);
+}
+
+void CaptureStyle::AfterShowing(const Canvas& canvas) {
+  if (!copyOnceShown_) return;
+  copyOnceShown_ = false;
+  haveDesktopCopy_ = TakeDesktopCopy(canvas);
+}
+
+bool CaptureStyle::TakeDesktopCopy(const Canvas& canvas) {
+  return desktopCopy_.Resize(canvas.surface.Width(), canvas.surface.Height()) &&
+         winapi::CaptureDesktopToForm(canvas.window, desktopCopy_);
 }
 
 void CaptureStyle::DrawOnLock(const Canvas& canvas) {

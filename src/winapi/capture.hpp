@@ -17,6 +17,10 @@ namespace mv::winapi {
 // take the copy) or when there was nothing to copy from (the surface keeps what it had).
 bool CaptureDesktopToForm(HWND window, ui::Surface& surface);
 
+// Whether the system composes the screen from the windows' own images (a window's image is on the
+// screen as soon as it is shown, before it draws). False where that cannot be told.
+bool ScreenComposesWindows();
+
 // Sizes the box to the whole display and copies the display into it, from its top-left corner.
 // False when the copy failed: the box is then black (or, if it could not be sized, as it was).
 bool CaptureScreenToPicture(ui::Surface& box);
@@ -27,8 +31,11 @@ bool CaptureScreenCorner(ui::Surface& box);
 
 // Under Wine the X library fetches a copy of the screen as one block, and a process that cannot
 // have the block ends there: on a huge virtual screen a whole copy at once would end the lock. So
-// a copy is taken in strips of whole rows, at most this many bytes of 32-bit pixels each.
-inline constexpr std::int64_t kStripBytes = std::int64_t{8} << 20;
+// a copy is taken in strips of whole rows, at most this many bytes of 32-bit pixels each. Small
+// strips are also the fast ones: the C library under Wine hands a block this small back from its
+// heap strip after strip, while a larger one is mapped afresh each time and its first touch costs
+// as much as the copy (3840x2160: 40-50 ms a copy against 80-90 ms in strips of 8 MiB).
+inline constexpr std::int64_t kStripBytes = std::int64_t{320} << 10;
 
 // Copies `rows` rows of `width` pixels from the screen's device context at (x, y) into the
 // target's at (0, top); false when the copy failed.

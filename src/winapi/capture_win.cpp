@@ -45,6 +45,19 @@ bool CopyInStrips(HDC target, int width, int height, HDC screen, int x, int y) {
 ScopedStripCopy::ScopedStripCopy(std::int64_t stripBytes, StripCopy copy)
     : bytes_(StripBytes(), stripBytes), copy_(Copier(), std::move(copy)) {}
 
+bool ScreenComposesWindows() {
+  // Loaded only here: the library is of no use to any other start.
+  const HMODULE dwm = LoadLibraryEx(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!dwm) return false;
+  using IsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
+  const auto enabled = reinterpret_cast<IsCompositionEnabled>(
+      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+  BOOL composes = FALSE;
+  const bool known = enabled && SUCCEEDED(enabled(&composes));
+  FreeLibrary(dwm);
+  return known && composes;
+}
+
 bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {
   RECT windowRect{}, desktopRect{};
   if (!window || !surface.Dc() || !GetWindowRect(window, &windowRect)) return false;

@@ -602,7 +602,7 @@ void RightClickAt(POINT screen) {
 bool ClickAt(HWND window, POINT screen) {
   if (!IsWindow(window)) return false;
   BringToForeground(GetAncestor(window, GA_ROOT));
-  if (WindowFromPoint(screen) != window) return false;
+  if (!WaitUntil([&] { return WindowFromPoint(screen) == window; }, 1s)) return false;
   ClickAt(screen);
   return true;
 }

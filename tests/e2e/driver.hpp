@@ -214,7 +214,9 @@ void MoveMouse(POINT screen);
 void ClickAt(POINT screen);
 void RightClickAt(POINT screen);
 // Clicks a point of a window as a user would: its window brought to the foreground first, and
-// refused (false) when something else is at that point.
+// refused (false) when something else stays at that point. A user clicks what the screen shows: a
+// window that steps in front for a moment (the lock, taking the top back after a change of
+// foreground, lifts itself above its unlock dialog for a few milliseconds) is waited out.
 bool ClickAt(HWND window, POINT screen);
 // Clicks the centre of a window (a child control) that way.
 bool ClickOn(HWND control);

@@ -139,8 +139,11 @@ TEST_F(StylesTest, CaptureShowsTheScreenAsItWasBeforeTheLockAfterItsWindowHasGon
 
   Program& program = Lock("3", {"Cancel=1"});
   ASSERT_NE(lock_, nullptr);
-  // Behind the lock window the other window goes; the copy keeps it, and it was taken before the
-  // lock window appeared, else it would show the black lock window.
+  // Once the lock has drawn itself, the other window goes behind it; the copy keeps it, and it
+  // was taken as the lock window appeared, not from it, else it would show the black lock window.
+  // (Gone sooner, it may leave the screen before the lock is on the X server, and rightly be
+  // missing from the copy.)
+  ASSERT_TRUE(program.WaitForIdle());
   other.Destroy();
   EXPECT_EQ(ScreenBecomes(asBefore), "") << "after the lock";
 
