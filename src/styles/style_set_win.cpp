@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/gdi_win.hpp"
 #include "store/decisions.hpp"
 #include "store/paths.hpp"
 #include "store/settings.hpp"
-#include "base/gdi_win.hpp"
 #include "winapi/capture.hpp"
 
 namespace mv::styles {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "base/scoped_override.hpp"
 #include "ui/surface.hpp"
@@ -20,6 +21,15 @@ bool CaptureDesktopToForm(HWND window, ui::Surface& surface);
 // Whether the system composes the screen from the windows' own images (a window's image is on the
 // screen as soon as it is shown, before it draws). False where that cannot be told.
 bool ScreenComposesWindows();
+
+// Tests have the system say it composes the screen, or not, while this lives.
+class ScopedComposition {
+ public:
+  explicit ScopedComposition(bool composes);
+
+ private:
+  base::ScopedOverride<std::optional<bool>> composes_;
+};
 
 // Sizes the box to the whole display and copies the display into it, from its top-left corner.
 // False when the copy failed: the box is then black (or, if it could not be sized, as it was).

@@ -14,6 +14,11 @@ std::int64_t& StripBytes() {
   return bytes;
 }
 
+std::optional<bool>& ComposesOverride() {
+  static std::optional<bool> composes;
+  return composes;
+}
+
 StripCopy& Copier() {
   static StripCopy copy = [](HDC target, int top, int width, int rows, HDC screen, int x, int y) {
     return BitBlt(target, 0, top, width, rows, screen, x, y, SRCCOPY) != 0;
@@ -45,7 +50,10 @@ bool CopyInStrips(HDC target, int width, int height, HDC screen, int x, int y) {
 ScopedStripCopy::ScopedStripCopy(std::int64_t stripBytes, StripCopy copy)
     : bytes_(StripBytes(), stripBytes), copy_(Copier(), std::move(copy)) {}
 
+ScopedComposition::ScopedComposition(bool composes) : composes_(ComposesOverride(), composes) {}
+
 bool ScreenComposesWindows() {
+  if (ComposesOverride()) return *ComposesOverride();
   // Loaded only here: the library is of no use to any other start.
   const HMODULE dwm = LoadLibraryEx(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!dwm) return false;

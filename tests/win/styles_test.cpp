@@ -264,6 +264,39 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"Every", [](int) { return true; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class DesktopCopyMoment : public StylesTest, public ::testing::WithParamInterface<bool> {};
+
+// Where the screen is composed, a window's image is on it as soon as the window is shown: the
+// copy comes just before. Elsewhere it comes as the lock appears, before the lock has drawn
+// anything, which leaves the pixels under it as they were. Either way the lock shows the desktop.
+TEST_P(DesktopCopyMoment, TheLockShowsTheDesktopAsItWasWhenItAppeared) {
+  const bool composes = GetParam();
+  const COLORREF colour = RGB(200, 40, 120);
+  const RECT screen = ui::VirtualScreen();
+  testfiles::ColouredWindow other(colour, screen);
+  Pump();
+  const winapi::ScopedComposition composition(composes);
+  std::vector<bool> lockShown;  // at each strip of the copy
+  const winapi::ScopedStripCopy inStrips(
+      winapi::kStripBytes, [&](HDC target, int top, int width, int rows, HDC from, int x, int y) {
+        lockShown.push_back(app::LockScreen().IsVisible());
+        return BitBlt(target, 0, top, width, rows, from, x, y, SRCCOPY) != 0;
+      });
+  Lock("3");
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  ASSERT_FALSE(lockShown.empty());
+  EXPECT_EQ(std::count(lockShown.begin(), lockShown.end(), !composes),
+            static_cast<std::ptrdiff_t>(lockShown.size()))
+      << (composes ? "a strip was copied with the lock shown"
+                   : "a strip was copied before the lock");
+  const Pixels drawn(Surface());
+  ASSERT_TRUE(drawn.Ok());
+  EXPECT_EQ(FirstMismatch(drawn, [&](int, int) { return colour; }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopCopyMoment, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Composed" : "NotComposed"; });
+
 // ---- style 4: the tiled picture
 
 TEST_F(StylesTest, TilesCoverTheWholeSurface) {
@@ -496,8 +529,8 @@ TEST_F(StylesTest, DrawnRectanglesReachTheWindowExactlyWhateverTheGroups) {
       }
       EXPECT_EQ(wrong, "");
       if (c.alone) {
-      EXPECT_EQ(beyond, 0) << "rectangles far apart were copied as one";
-    }
+        EXPECT_EQ(beyond, 0) << "rectangles far apart were copied as one";
+      }
     }
 }
 
