@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "base/system_library_win.hpp"
 #include "base/wipe.hpp"
 #include "store/file_io.hpp"
 #include "store/key_format.hpp"
@@ -20,12 +21,7 @@ std::string& Key() {
 // libraries it pulls in were loaded before every start.
 bool SystemRandom(std::uint8_t* bytes, std::size_t count) {
   using GenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
-  static const GenRandom generate = [] {
-    const HMODULE library = LoadLibraryEx(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return library ? reinterpret_cast<GenRandom>(
-                         reinterpret_cast<void*>(GetProcAddress(library, "BCryptGenRandom")))
-                   : nullptr;
-  }();
+  static const auto generate = base::SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
   return generate && BCRYPT_SUCCESS(generate(nullptr, bytes, static_cast<ULONG>(count),
                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }

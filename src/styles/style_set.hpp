@@ -100,7 +100,6 @@ class CaptureStyle final : public Style {
   // The screen as it was when the lock screen first appeared.
   ui::Surface desktopCopy_;
   bool haveDesktopCopy_ = false;
-  bool copyOnceShown_ = false;
 };
 
 // Style 4: the picture named by "Tile", tiled over the screen.

@@ -70,14 +70,11 @@ void DecoyStyle::DrawInPreview(const Canvas& canvas) {
 // screen's pixels as they were: the copy is made just after, and the screen is covered the
 // copy's time sooner (tens of milliseconds at 3840x2160).
 void CaptureStyle::BeforeShowing(const Canvas& canvas) {
-  copyOnceShown_ = !winapi::ScreenComposesWindows();
-  haveDesktopCopy_ = !copyOnceShown_ && TakeDesktopCopy(canvas);
+  haveDesktopCopy_ = winapi::ScreenComposesWindows() && TakeDesktopCopy(canvas);
 }
 
 void CaptureStyle::AfterShowing(const Canvas& canvas) {
-  if (!copyOnceShown_) return;
-  copyOnceShown_ = false;
-  haveDesktopCopy_ = TakeDesktopCopy(canvas);
+  if (!winapi::ScreenComposesWindows()) haveDesktopCopy_ = TakeDesktopCopy(canvas);
 }
 
 bool CaptureStyle::TakeDesktopCopy(const Canvas& canvas) {

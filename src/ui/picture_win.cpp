@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/system_library_win.hpp"
 #include "base/utf8.hpp"
 
 namespace mv::ui {
@@ -17,12 +18,10 @@ IWICImagingFactory* Factory() {
   static IWICImagingFactory* factory = [] {
     // COM's library is loaded here, for the first picture: imported, it and the libraries it
     // pulls in were loaded before every start, most of which show no picture.
-    const HMODULE com = LoadLibraryEx(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!com) return static_cast<IWICImagingFactory*>(nullptr);
-    const auto initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
-        reinterpret_cast<void*>(GetProcAddress(com, "CoInitializeEx")));
-    const auto create = reinterpret_cast<decltype(&CoCreateInstance)>(
-        reinterpret_cast<void*>(GetProcAddress(com, "CoCreateInstance")));
+    const auto initialize =
+        base::SystemFunction<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+    const auto create =
+        base::SystemFunction<decltype(&CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
     if (!initialize || !create) return static_cast<IWICImagingFactory*>(nullptr);
     const HRESULT init = initialize(nullptr, COINIT_APARTMENTTHREADED);
     // Another part of the thread may have chosen the other apartment: the factory works in both.

@@ -50,7 +50,7 @@ std::optional<LRESULT> TextBox::Intercept(UINT msg, WPARAM wParam, LPARAM lParam
       if (FromOutside()) return 0;
       return std::nullopt;
     default:
-      return std::nullopt;
+      return std::nullopt;  // the class handles everything else, from anyone
   }
 }
 

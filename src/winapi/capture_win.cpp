@@ -5,6 +5,7 @@
 
 #include "base/diagnostic.hpp"
 #include "base/gdi_win.hpp"
+#include "base/system_library_win.hpp"
 
 namespace mv::winapi {
 namespace {
@@ -54,16 +55,11 @@ ScopedComposition::ScopedComposition(bool composes) : composes_(ComposesOverride
 
 bool ScreenComposesWindows() {
   if (ComposesOverride()) return *ComposesOverride();
-  // Loaded only here: the library is of no use to any other start.
-  const HMODULE dwm = LoadLibraryEx(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!dwm) return false;
-  using IsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
-  const auto enabled = reinterpret_cast<IsCompositionEnabled>(
-      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+  // Asked at every lock in style 3, and composition can be switched while the program runs.
+  static const auto enabled =
+      base::SystemFunction<HRESULT(WINAPI*)(BOOL*)>(L"dwmapi.dll", "DwmIsCompositionEnabled");
   BOOL composes = FALSE;
-  const bool known = enabled && SUCCEEDED(enabled(&composes));
-  FreeLibrary(dwm);
-  return known && composes;
+  return enabled && SUCCEEDED(enabled(&composes)) && composes;
 }
 
 bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {

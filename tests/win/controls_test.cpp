@@ -15,9 +15,12 @@ class ControlsTest : public WinTest {
  protected:
   void SetUp() override {
     WinTest::SetUp();
-    container_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    container_ = MakeContainer();
     ASSERT_NE(container_, nullptr);
+  }
+  static HWND MakeContainer() {
+    return CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
   }
   void TearDown() override {
     if (IsWindow(container_)) DestroyWindow(container_);
@@ -57,8 +60,7 @@ TEST_F(ControlsTest, ControlAndItsWindowLetGoOfEachOtherWhicheverGoesFirst) {
   EXPECT_EQ(button.Handle(), nullptr);
   EXPECT_FALSE(click(first).has_value()) << "a dead window's handle still led to the object";
 
-  container_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
+  container_ = MakeContainer();
   HWND second = nullptr;
   {
     ui::TextBox box;
@@ -67,10 +69,10 @@ TEST_F(ControlsTest, ControlAndItsWindowLetGoOfEachOtherWhicheverGoesFirst) {
     second = box.Handle();
     ASSERT_NE(second, nullptr);
   }  // the object goes first: its window is still handled, by its class alone
-  SetWindowTextA(second, "typed");
-  char text[16] = {};
-  EXPECT_EQ(GetWindowTextA(second, text, sizeof text), 5);
-  EXPECT_STREQ(text, "typed");
+  SetWindowTextW(second, L"typed");
+  wchar_t text[16] = {};
+  EXPECT_EQ(GetWindowTextW(second, text, 16), 5);
+  EXPECT_STREQ(text, L"typed");
   EXPECT_FALSE(click(second).has_value());
   EXPECT_EQ(clicks, 1);
 }

@@ -211,7 +211,7 @@ TEST_F(LockTest, ActivationCreatesAMissingPasswordFileAndKeepsAnExistingOne) {
   Lock();
   EXPECT_EQ(ReadFile("vantor.dat"), stored);
 
-  DeleteFileA(Path("vantor.dat").c_str());
+  DeleteFileW(base::Wide(Path("vantor.dat")).c_str());
   app::LockScreen().Close();
   Lock();
   EXPECT_EQ(ReadFile("vantor.dat"), std::string());
@@ -566,14 +566,15 @@ TEST_F(LockTest, PasswordFileChangedDuringTheLockChangesNothing) {
     const char* what;
     std::function<void()> make;
   };
-  const std::string path = Path("vantor.dat");
+  const std::wstring path = base::Wide(Path("vantor.dat"));
   const std::vector<Change> changes = {
-      {"another password", [] { ASSERT_EQ(store::SaveStoredPassword("other"), store::SaveResult::Saved); }},
-      {"removed", [&] { DeleteFileA(path.c_str()); }},
+      {"another password",
+       [] { ASSERT_EQ(store::SaveStoredPassword("other"), store::SaveResult::Saved); }},
+      {"removed", [&] { DeleteFileW(path.c_str()); }},
       {"a folder in its place",
        [&] {
-         DeleteFileA(path.c_str());
-         CreateDirectoryA(path.c_str(), nullptr);
+         DeleteFileW(path.c_str());
+         CreateDirectoryW(path.c_str(), nullptr);
        }},
   };
   for (const Change& change : changes) {
@@ -590,7 +591,7 @@ TEST_F(LockTest, PasswordFileChangedDuringTheLockChangesNothing) {
     app::Login().TryUnlock();
     Pump();
     EXPECT_EQ(endedWith_, 0);
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
     endedWith_.reset();
     app::ResetForTesting();
   }
