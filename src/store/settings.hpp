@@ -21,7 +21,7 @@ inline constexpr std::string_view kShowFailures = "ShowFailures";
 
 // The key's text: "<no value>" when the file, section or key is missing; at most 255 characters.
 std::string ReadSetting(std::string_view key);
-// Writes the number as decimal text; a failure is silent and leaves the entry as it was.
+// Writes the number as decimal text; a failure is logged and leaves the entry as it was.
 void WriteSetting(std::string_view key, std::int32_t value);
 
 }  // namespace mv::store

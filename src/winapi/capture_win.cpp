@@ -46,6 +46,14 @@ bool CopyInStrips(HDC target, int width, int height, HDC screen, int x, int y) {
   return copied;
 }
 
+bool DesktopSize(int& width, int& height) {
+  RECT desktop{};
+  if (!GetWindowRect(GetDesktopWindow(), &desktop)) return false;
+  width = desktop.right - desktop.left;
+  height = desktop.bottom - desktop.top;
+  return width > 0 && height > 0;
+}
+
 }  // namespace
 
 ScopedStripCopy::ScopedStripCopy(std::int64_t stripBytes, StripCopy copy)
@@ -78,21 +86,15 @@ bool CaptureDesktopToForm(HWND window, ui::Surface& surface) {
 }
 
 bool CaptureScreenToPicture(ui::Surface& box) {
-  RECT desktop{};
-  if (!GetWindowRect(GetDesktopWindow(), &desktop)) return false;
-  const int width = desktop.right - desktop.left;
-  const int height = desktop.bottom - desktop.top;
-  if (width <= 0 || height <= 0 || !box.Resize(width, height)) return false;
-  const base::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
-  return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
+  int width = 0, height = 0;
+  return DesktopSize(width, height) && box.Resize(width, height) && CaptureScreenCorner(box);
 }
 
 bool CaptureScreenCorner(ui::Surface& box) {
-  RECT desktop{};
-  if (!box.Dc() || !GetWindowRect(GetDesktopWindow(), &desktop)) return false;
-  const int width = std::min(box.Width(), static_cast<int>(desktop.right - desktop.left));
-  const int height = std::min(box.Height(), static_cast<int>(desktop.bottom - desktop.top));
-  if (width <= 0 || height <= 0) return false;
+  int width = 0, height = 0;
+  if (!box.Dc() || !DesktopSize(width, height)) return false;
+  width = std::min(box.Width(), width);
+  height = std::min(box.Height(), height);
   const base::OwnedDc display(CreateDC(L"DISPLAY", nullptr, nullptr, nullptr));
   return display && CopyInStrips(box.Dc(), width, height, display.Get(), 0, 0);
 }

@@ -231,8 +231,9 @@ TEST_F(StylesTest, VortexDrawsOnlyTheTenGreensOnBlackAndFollowsThePointer) {
       << "not around the pointer";
   const POINT second{screen.right - 250, screen.bottom - 200};
   MoveMouse(second);
-  Sleep(300);  // the particles near the old centre stream away
-  EXPECT_TRUE(closeTo(DarkestGreensCentre(15), second)) << "did not follow the pointer";
+  // The particles near the old centre stream away within a moment.
+  EXPECT_TRUE(WaitUntil([&] { return closeTo(DarkestGreensCentre(15), second); }, 5s))
+      << "did not follow the pointer";
   EXPECT_TRUE(program.Running());
 }
 
