@@ -948,7 +948,7 @@ TEST_P(UnlockReport, RightPasswordTellsOfTheFailuresOnceTheScreenIsGivenBack) {
                     " attempts to unlock failed while the screen was locked.\n\nFirst: "
                     "12/22/2026 1:05:09 PM\nLast: 12/22/2026 1:05:" +
                     std::to_string(9 + (GetParam().failures - 1) * 7) +
-                    " PM\n\nEach is listed in " + currentDir_ + "\\incorrect.txt");
+                    " PM\n\nEach is listed in\n" + currentDir_ + "\\incorrect.txt");
       EXPECT_TRUE(lockGone) << "the lock was still up under the message";
       EXPECT_TRUE(systemGivenBack) << "the system lock was still on under the message";
       EXPECT_FALSE(endedBefore) << "the program ended before the message";
