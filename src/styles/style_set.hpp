@@ -92,7 +92,9 @@ class BlankStyle final : public Style {
 class CaptureStyle final : public Style {
  public:
   const char* Name() const override { return "Screen Capture"; }
-  SettingsPreview InSettings(const DecoyFile&) const override { return {true, std::nullopt}; }
+  SettingsPreview InSettings(const DecoyFile&) const override {
+    return {true, std::nullopt, "", false};
+  }
   void BeforeShowing(const Canvas& canvas) override;
   void AfterShowing(const Canvas& canvas) override;
   void DrawOnLock(const Canvas& canvas) override;
