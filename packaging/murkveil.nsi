@@ -78,8 +78,13 @@ Section "Murkveil (required)" SecProgram
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateDirectory "$SMPROGRAMS\Murkveil"
-  CreateShortcut "$SMPROGRAMS\Murkveil\Murkveil.lnk" "$INSTDIR\murkveil.exe" "" "$INSTDIR\murkveil.exe" 0
-  CreateShortcut "$SMPROGRAMS\Murkveil\Lock now.lnk" "$INSTDIR\murkveil.exe" "/s" "$INSTDIR\murkveil.exe" 0
+  ; "Murkveil" opens the settings dialog whatever "Setup" holds, as the screen saver's Settings
+  ; button does: the settings stay one click away after an OK that saved Setup=0.
+  CreateShortcut "$SMPROGRAMS\Murkveil\Murkveil.lnk" "$INSTDIR\murkveil.exe" "/c" \
+    "$INSTDIR\murkveil.exe" 0 SW_SHOWNORMAL "" "Murkveil's settings and password"
+  ; Windows honours a Start-menu shortcut's own hotkey; the user changes it in its properties.
+  CreateShortcut "$SMPROGRAMS\Murkveil\Lock now.lnk" "$INSTDIR\murkveil.exe" "/s" \
+    "$INSTDIR\murkveil.exe" 0 SW_SHOWNORMAL "CONTROL|ALT|L" "Lock the screen now"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Murkveil"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -48,5 +48,12 @@ if ! grep -qx "Version: $version" README.md; then
   sed -i "s/^Version: .*/Version: $version/" README.md
   say "README.md's Version line now says $version: commit it with the version"
 fi
+# The README gives the program's size as this release has it.
+size="$((bytes / 1024)) KB ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes in $version)"
+if ! grep -qF "\`murkveil.exe\` is $size" README.md; then
+  sed -i "s/^\`murkveil.exe\` is [0-9]* KB ([0-9,]* bytes in [0-9.]*)/\`murkveil.exe\` is $size/" \
+    README.md
+  say "README.md now gives murkveil.exe as $size: commit it"
+fi
 say "murkveil.exe $version: $bytes bytes ($((bytes / 1024)) KB)"
 say "release in $out: $zip, $setup, SHA256SUMS"

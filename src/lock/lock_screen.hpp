@@ -43,7 +43,8 @@ class LockScreen : public ui::Window {
   void DrawVortexFrame();
 
   ui::Timer vortexTimer_{1, 1};
-  ui::Timer taskLogTimer_{2, 60000};
+  static constexpr UINT kTaskLogIntervalMs = 60000;
+  ui::Timer taskLogTimer_{2, kTaskLogIntervalMs};
 
  protected:
   ui::WindowParams Params() const override;

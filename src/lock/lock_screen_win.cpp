@@ -88,7 +88,8 @@ void LockScreen::OnActivate() {
       break;
     case store::TaskLogAction::LogAndTimerOn:
       winapi::LogTasks();
-      taskLogTimer_.SetEnabled(Handle(), true);
+      // The minute starts again from this entry, also when the timer was running already.
+      taskLogTimer_.Restart(Handle(), kTaskLogIntervalMs);
       break;
     case store::TaskLogAction::Nothing:
       break;

@@ -99,16 +99,16 @@ std::string FailureReport(std::uint32_t failures, const std::string& first, cons
   if (first.empty()) {
     // The record was lost with a lock that was ended by force: the log still holds every line.
     return "Attempts to unlock failed while the screen was locked; how many was lost when the "
-           "lock was ended by force.\n\nThey are listed in " +
+           "lock was ended by force.\n\nThey are listed in\n" +
            logPath;
   }
   if (failures == 1) {
     return "1 attempt to unlock failed while the screen was locked.\n\nAt: " + first +
-           "\n\nIt is listed in " + logPath;
+           "\n\nIt is listed in\n" + logPath;
   }
   return std::to_string(failures) +
          " attempts to unlock failed while the screen was locked.\n\nFirst: " + first +
-         "\nLast: " + last + "\n\nEach is listed in " + logPath;
+         "\nLast: " + last + "\n\nEach is listed in\n" + logPath;
 }
 
 }  // namespace mv::lock

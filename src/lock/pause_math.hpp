@@ -58,7 +58,7 @@ std::optional<FailureRecord> Load(const FailureBlock& block);
 void Clear(FailureBlock& block);
 
 // The owner's message after the right password: the count, the first and the last failure's date
-// and time (in the form of the failed-attempt log), and the log's full path.
+// and time (in the form of the failed-attempt log), and the log's full path on a line of its own.
 std::string FailureReport(std::uint32_t failures, const std::string& first, const std::string& last,
                           const std::string& logPath);
 

@@ -19,6 +19,8 @@
 namespace mv::settings {
 
 inline constexpr char kCaption[] = "Murkveil";
+// What the password box says while it is empty.
+inline constexpr char kEmptyPasswordCue[] = "Empty: Return alone unlocks";
 
 class SettingsDialog : public ui::Window {
  public:
@@ -47,7 +49,7 @@ class SettingsDialog : public ui::Window {
   // answers no command, click or change, whoever sends it.
   void Seal();
   // The decoy picture's file name for the display the dialog opened on.
-  const std::string& DecoyPicture() const { return decoyPicture_; }
+  const std::string& DecoyPicture() const { return decoy_.name; }
 
   // The controls, in tab order.
   ui::CheckBox cursorBox_;  // "Display cursor"
@@ -96,13 +98,16 @@ class SettingsDialog : public ui::Window {
 
   void ShowSelectedPage();
   void ShowChosenStyle();
+  void ShowPictureTip(std::string tip);
   void ShowCursorChoice();
   void ShowCursorImages(bool shown);
   void Edited();
 
   SettingsFlow& flow_;
-  // The decoy picture's file name, built from the display's size at the opening.
-  std::string decoyPicture_;
+  // The display's size at the opening, and the decoy picture's file name built from it.
+  styles::DecoyFile decoy_;
+  // What the tips over the preview and the slider say of the chosen style's picture file.
+  std::string pictureTip_;
   styles::StyleSet styles_;
   HWND lastFocus_ = nullptr;
   StartMode startMode_ = StartMode::BySetup;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "base/utf8.hpp"
 #include "base/wipe.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
@@ -52,6 +53,17 @@ const char* SaveFailureText(store::SaveResult result) {
          "password still unlocks.";
 }
 
+// Where the preview looked for a picture the user provides, and whether it was there.
+std::string PictureFound(const std::string& name, bool loaded) {
+  const std::string& folder = store::ProgramFolder();
+  if (loaded) return "Found in " + folder;
+  const DWORD attributes = GetFileAttributes(base::Wide(store::ProgramFile(name)).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return "Found in " + folder + ", but it is not a picture that can be shown";
+  }
+  return "Not found in " + folder + ": the lock shows black until it is there";
+}
+
 }  // namespace
 
 ui::WindowParams SettingsDialog::Params() const {
@@ -92,6 +104,8 @@ void SettingsDialog::CreateControls() {
   generalFrame_.Create(w, "General", {120, 480, 3975, 2175}, kGeneralFrame);
   generalFrame_.Hide();
   passwordBox_.Create(generalFrame_.Handle(), {1200, 1200, 2415, 285}, kPasswordBox, L'*');
+  // An empty password is a password: the lock it makes opens with Return alone.
+  passwordBox_.SetCue(kEmptyPasswordCue);
   passwordLabel_.Create(generalFrame_.Handle(), "Password:", {240, 1200, 975, 255}, kPasswordLabel);
   systemLockBox_.Create(generalFrame_.Handle(), "Lock system", {240, 360, 1455, 255},
                         kSystemLockBox);
@@ -122,7 +136,7 @@ void SettingsDialog::CreateControls() {
 void SettingsDialog::OnOpen() {
   lastFocus_ = nullptr;
   previews_ = true;
-  decoyPicture_ = styles::DecoyPictureFor(Handle());
+  decoy_ = styles::DecoyFileFor(Handle());
   // A start straight to the lock has shown it already, having read "Setup" for that.
   const bool lockUp = flow_.LockScreenOpen();
   if (!lockUp && !GoesStraightToLock()) {
@@ -141,7 +155,7 @@ void SettingsDialog::OnOpen() {
   if (lockUp) {
     Seal();  // as the lock seals a dialog that is open when it comes up
   } else {
-    flow_.ShowLockScreen(decoyPicture_);
+    flow_.ShowLockScreen(decoy_.name);
   }
   pagesPending_ = true;
   afterFirstPaint_.SetEnabled(Handle(), true);
@@ -171,7 +185,7 @@ void SettingsDialog::OpenPages() {
 
   ShowSelectedPage();
 
-  if (previews_) picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(decoyPicture_)));
+  if (previews_) picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(decoy_.name)));
 
   ShowChosenStyle();
 
@@ -248,19 +262,31 @@ void SettingsDialog::ShowChosenStyle() {
   // A picture that does not load leaves the one the box had; a dialog that no one sees again
   // loads none.
   const auto loadPicture = [this](const std::string& name) {
-    if (previews_) picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
+    return previews_ && picturePreview_.SetPicture(ui::Picture::Load(store::ProgramFile(name)));
   };
   if (const styles::Style* style = styles_.At(styleSlider_.Value())) {
-    const styles::SettingsPreview preview = style->InSettings(decoyPicture_);
+    const styles::SettingsPreview preview = style->InSettings(decoy_);
     showPreview(!preview.screenCopy);
+    bool loaded = false;
     if (preview.picture) {
-      loadPicture(*preview.picture);
+      loaded = loadPicture(*preview.picture);
     } else if (!preview.screenCopy) {
       picturePreview_.ClearPicture();
     }
+    std::string tip = preview.about;
+    if (preview.lookedFor && preview.picture) {
+      tip += "\r\n" + PictureFound(*preview.picture, loaded);
+    }
+    ShowPictureTip(std::move(tip));
     screenFrame_.SetText(std::string("Screen (") + style->Name() + ")");
   }
   applyButton_.SetEnabled(true);
+}
+
+void SettingsDialog::ShowPictureTip(std::string tip) {
+  pictureTip_ = std::move(tip);
+  tips_.SetText(picturePreview_, pictureTip_);
+  tips_.SetText(styleSlider_, pictureTip_);
 }
 
 // previewPointers_[0] first, then [1].
@@ -319,7 +345,7 @@ void SettingsDialog::ApplySettings() { SaveSettings(); }
 void SettingsDialog::SaveAndClose() {
   if (!SaveSettings()) return;
   Close();
-  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen(decoyPicture_);
+  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen(decoy_.name);
 }
 
 void SettingsDialog::CloseWithoutSaving() { Close(); }
@@ -347,6 +373,8 @@ void SettingsDialog::OnTimer(UINT_PTR id) {
     tips_.Add(okButton_, "OK");
     tips_.Add(cancelButton_, "Cancel");
     tips_.Add(applyButton_, "Apply");
+    tips_.Add(picturePreview_, pictureTip_);
+    tips_.Add(styleSlider_, pictureTip_);
   }
 }
 
@@ -365,6 +393,22 @@ std::optional<LRESULT> SettingsDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM
     case WM_DESTROY:
       afterFirstPaint_.Forget();
       return std::nullopt;
+    case WM_ERASEBKGND: {
+      // Themed frames have their parent paint what shows around their lines and beside their
+      // captions: on a page, that is the page's colour, not the dialog's.
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      RECT client{};
+      GetClientRect(Handle(), &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      if (HWND strip = tabStrip_.Handle()) {
+        RECT page{};
+        GetWindowRect(strip, &page);
+        MapWindowPoints(HWND_DESKTOP, Handle(), reinterpret_cast<POINT*>(&page), 2);
+        SendMessage(strip, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+        FillRect(dc, &page, tabStrip_.PageBrush());
+      }
+      return 1;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       // Controls on the pages take the colour of the page, whatever the theme paints it in.

@@ -29,10 +29,14 @@ struct Canvas {
 };
 
 // What the settings dialog shows of a style beside its slider: the copy of the screen, or its
-// picture box with this file in it (none: the box empty).
+// picture box with this file in it (none: the box empty). For a picture the user provides, what
+// it is and the file's name as the user must give it; with `lookedFor`, the dialog adds where it
+// looked for that file and whether it was there.
 struct SettingsPreview {
   bool screenCopy = false;
   std::optional<std::string> picture;
+  std::string about;
+  bool lookedFor = false;
 };
 
 class Style {
@@ -44,7 +48,7 @@ class Style {
 
   // As the settings dialog's frame names it: "Screen (<name>)".
   virtual const char* Name() const = 0;
-  virtual SettingsPreview InSettings(const std::string& decoyPicture) const = 0;
+  virtual SettingsPreview InSettings(const DecoyFile& decoy) const = 0;
 
   // While the lock screen is about to appear with this style, and once it has appeared, before it
   // has drawn anything: the two moments the screen can be copied without the lock on it.
@@ -65,7 +69,7 @@ class Style {
 class DecoyStyle final : public Style {
  public:
   const char* Name() const override { return "Decoy Picture"; }
-  SettingsPreview InSettings(const std::string& decoyPicture) const override;
+  SettingsPreview InSettings(const DecoyFile& decoy) const override;
   void DrawOnLock(const Canvas& canvas) override;
   void LeaveLock(const Canvas& canvas) override;
   void DrawInPreview(const Canvas& canvas) override;
@@ -79,7 +83,7 @@ class DecoyStyle final : public Style {
 class BlankStyle final : public Style {
  public:
   const char* Name() const override { return "Blank Screen"; }
-  SettingsPreview InSettings(const std::string&) const override { return {}; }
+  SettingsPreview InSettings(const DecoyFile&) const override { return {}; }
   void DrawOnLock(const Canvas&) override {}
   void DrawInPreview(const Canvas&) override {}
 };
@@ -88,7 +92,9 @@ class BlankStyle final : public Style {
 class CaptureStyle final : public Style {
  public:
   const char* Name() const override { return "Screen Capture"; }
-  SettingsPreview InSettings(const std::string&) const override { return {true, std::nullopt}; }
+  SettingsPreview InSettings(const DecoyFile&) const override {
+    return {true, std::nullopt, "", false};
+  }
   void BeforeShowing(const Canvas& canvas) override;
   void AfterShowing(const Canvas& canvas) override;
   void DrawOnLock(const Canvas& canvas) override;
@@ -106,7 +112,7 @@ class CaptureStyle final : public Style {
 class TileStyle final : public Style {
  public:
   const char* Name() const override { return "Tiled Picture"; }
-  SettingsPreview InSettings(const std::string&) const override;
+  SettingsPreview InSettings(const DecoyFile&) const override;
   void DrawOnLock(const Canvas& canvas) override;
   void DrawInPreview(const Canvas& canvas) override;
 
@@ -123,7 +129,7 @@ class VortexStyle final : public Style {
   VortexStyle() : vortex_(UnitRandom(VortexSeed())) {}
 
   const char* Name() const override { return "Vortex!"; }
-  SettingsPreview InSettings(const std::string&) const override { return {}; }
+  SettingsPreview InSettings(const DecoyFile&) const override { return {}; }
   void DrawOnLock(const Canvas& canvas) override;
   void DrawInPreview(const Canvas& canvas) override;
   bool Moves() const override { return true; }

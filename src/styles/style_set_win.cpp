@@ -27,8 +27,11 @@ ui::Picture LoadTile() {
 
 // ---- style 1: the decoy picture
 
-SettingsPreview DecoyStyle::InSettings(const std::string& decoyPicture) const {
-  return {false, decoyPicture};
+SettingsPreview DecoyStyle::InSettings(const DecoyFile& decoy) const {
+  return {false, decoy.name,
+          "Decoy picture for this " + std::to_string(decoy.width) + " \xC3\x97 " +
+              std::to_string(decoy.height) + " display: " + decoy.name,
+          true};
 }
 
 // The picture lies under whatever is drawn later and survives a clear.
@@ -101,8 +104,13 @@ void CaptureStyle::DrawInPreview(const Canvas& canvas) {
 
 // ---- style 4: the tiled picture
 
-SettingsPreview TileStyle::InSettings(const std::string&) const {
-  return {false, store::ReadSetting(store::kTile)};
+SettingsPreview TileStyle::InSettings(const DecoyFile&) const {
+  std::string tile = store::ReadSetting(store::kTile);
+  if (tile == store::kNoValue) {
+    return {false, std::move(tile), "Tiled picture: no \"Tile\" in vantor.ini names one", false};
+  }
+  std::string about = "Tiled picture, named by \"Tile\" in vantor.ini: " + tile;
+  return {false, std::move(tile), std::move(about), true};
 }
 
 void TileStyle::DrawOnLock(const Canvas& canvas) {

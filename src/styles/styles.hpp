@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/gdi_win.hpp"
+#include "base/scoped_override.hpp"
 #include "styles/send_math.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/picture.hpp"
@@ -18,9 +19,21 @@
 
 namespace mv::styles {
 
-// The file name of the decoy picture for the display the window is on (the screen's for none),
-// from its size in pixels; empty when the display cannot be asked.
+// The display the window is on (the screen for none): its size in pixels and the decoy picture's
+// file name that size gives, empty when the display cannot be asked.
+struct DecoyFile {
+  int width = 0;
+  int height = 0;
+  std::string name;
+};
+DecoyFile DecoyFileFor(HWND window);
 std::string DecoyPictureFor(HWND window);
+
+// In-process tests give the display another size, in pixels, for as long as this lives.
+class ScopedDisplaySize : base::ScopedOverride<std::optional<SIZE>> {
+ public:
+  explicit ScopedDisplaySize(SIZE pixels);
+};
 
 // Paints the picture over the surface at its natural size, columns left to right, each column top
 // to bottom, at the tile positions worked out in twips. Stops at the first tile that fails to

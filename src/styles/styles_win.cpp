@@ -8,17 +8,30 @@
 namespace mv::styles {
 namespace {
 
-std::string DecoyPictureOfDc(HDC dc) {
+std::optional<SIZE>& DisplaySizeOverride() {
+  static std::optional<SIZE> size;
+  return size;
+}
+
+DecoyFile DecoyFileOfDc(HDC dc) {
   if (!dc) return {};
-  return BuildDecoyPictureName(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+  const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+  return {width, height, BuildDecoyPictureName(width, height)};
 }
 
 }  // namespace
 
-std::string DecoyPictureFor(HWND window) {
-  if (!window) return DecoyPictureOfDc(base::ScreenDc().Get());
-  return DecoyPictureOfDc(base::WindowDc(window).Get());
+DecoyFile DecoyFileFor(HWND window) {
+  if (const std::optional<SIZE>& size = DisplaySizeOverride()) {
+    return {size->cx, size->cy, BuildDecoyPictureName(size->cx, size->cy)};
+  }
+  if (!window) return DecoyFileOfDc(base::ScreenDc().Get());
+  return DecoyFileOfDc(base::WindowDc(window).Get());
 }
+
+std::string DecoyPictureFor(HWND window) { return DecoyFileFor(window).name; }
+
+ScopedDisplaySize::ScopedDisplaySize(SIZE pixels) : ScopedOverride(DisplaySizeOverride(), pixels) {}
 
 bool PaintTiles(const ui::Picture& tile, ui::Surface& surface, ui::TwipScale scale) {
   if (tile.Empty() || !surface.Dc()) return false;

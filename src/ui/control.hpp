@@ -108,10 +108,14 @@ class Tooltips {
   Tooltips& operator=(const Tooltips&) = delete;
 
   void Create(HWND owner);
+  // A tip for the control; an empty text shows none. "\r\n" breaks a line.
   void Add(const Control& control, const std::string& text);
+  void SetText(const Control& control, const std::string& text);
   HWND Handle() const { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
 
  private:
+  void Send(UINT msg, const Control& control, const std::string& text) const;
+
   HWND hwnd_ = nullptr;
 };
 

@@ -236,9 +236,19 @@ void Tooltips::Create(HWND owner) {
   hwnd_ = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                          GetModuleHandle(nullptr), nullptr);
+  // A tip breaks its lines only where it has a width to break them at: a path stays whole.
+  if (hwnd_) SendMessage(hwnd_, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN));
 }
 
 void Tooltips::Add(const Control& control, const std::string& text) {
+  Send(TTM_ADDTOOL, control, text);
+}
+
+void Tooltips::SetText(const Control& control, const std::string& text) {
+  Send(TTM_UPDATETIPTEXT, control, text);
+}
+
+void Tooltips::Send(UINT msg, const Control& control, const std::string& text) const {
   HWND tips = Handle();
   HWND tool = control.Handle();
   if (!tips || !tool) return;
@@ -249,7 +259,7 @@ void Tooltips::Add(const Control& control, const std::string& text) {
   info.hwnd = GetParent(tool);
   info.uId = reinterpret_cast<UINT_PTR>(tool);
   info.lpszText = buffer.data();
-  SendMessage(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+  SendMessage(tips, msg, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 }  // namespace mv::ui

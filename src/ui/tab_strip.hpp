@@ -30,6 +30,7 @@ class TabStrip : public Control {
 
  private:
   mutable std::optional<COLORREF> pageColour_;
+  mutable bool measuring_ = false;  // while the strip paints itself to tell its page's colour
   mutable base::GdiObject<HBRUSH> pageBrush_;
   mutable COLORREF brushColour_ = CLR_INVALID;
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/gdi_win.hpp"
+#include "base/scoped_override.hpp"
 #include "base/utf8.hpp"
 
 namespace mv::ui {
@@ -78,9 +79,13 @@ COLORREF TabStrip::PageColour() const {
   if (pageColour_) return *pageColour_;
   HWND hwnd = Handle();
   RECT client{};
-  if (!hwnd || !GetClientRect(hwnd, &client) || client.right < 8 || client.bottom < 8) {
+  // A themed strip has its container paint what lies behind it, and the container may ask for
+  // the page's colour then: the strip's own page covers whatever it is given.
+  if (!hwnd || measuring_ || !GetClientRect(hwnd, &client) || client.right < 8 ||
+      client.bottom < 8) {
     return GetSysColor(COLOR_BTNFACE);
   }
+  const base::ScopedOverride<bool> measuring(measuring_, true);
   // The strip paints itself into a bitmap, where the middle of its page tells the colour.
   const base::ScreenDc screen;
   base::MemoryDc dc(screen.Get());

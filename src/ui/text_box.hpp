@@ -18,6 +18,9 @@ class TextBox : public Control {
 
   // Runs the change handler once when the text changes; nothing when it is the same.
   void SetText(const std::string& text) override;
+  // Grey text that the box shows while it is empty, with the focus too (the common controls of
+  // version 6 draw it; earlier ones show nothing).
+  void SetCue(const std::string& text);
   // Overwrites the box's text where the control keeps it, then empties it; no handler runs.
   void Wipe();
   std::function<void()> onChange_;

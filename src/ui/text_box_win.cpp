@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "base/utf8.hpp"
 #include "base/wipe.hpp"
 
 namespace mv::ui {
@@ -34,6 +35,13 @@ void TextBox::Create(HWND container, TwipRect twips, int id, wchar_t passwordCha
   if (hwnd && secret_) {
     const OwnCall own;
     SendMessage(hwnd, EM_SETPASSWORDCHAR, static_cast<WPARAM>(passwordChar), 0);
+  }
+}
+
+void TextBox::SetCue(const std::string& text) {
+  if (HWND hwnd = Handle()) {
+    const std::wstring cue = base::Wide(text);
+    SendMessage(hwnd, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
   }
 }
 

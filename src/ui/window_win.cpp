@@ -7,6 +7,7 @@
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "ui/control.hpp"
+#include "ui/message_lines.hpp"
 #include "ui/private_messages.hpp"
 #include "ui/timer.hpp"
 #include "ui/units.hpp"
@@ -291,6 +292,7 @@ void Deliver(MSG& msg) {
 }  // namespace
 
 int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
+  const WholeMessageLines wholeLines;
   return MessageBox(owner, base::Wide(text).c_str(), base::Wide(caption).c_str(), flags);
 }
 

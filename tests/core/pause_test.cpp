@@ -111,10 +111,10 @@ TEST(FailureReport, CountTimesAndWhereTheyAreListed) {
                           "C:\\Users\\me\\incorrect.txt"),
             "5 attempts to unlock failed while the screen was locked.\n\n"
             "First: 12/22/2026 1:05:09 PM\nLast: 12/22/2026 1:07:40 PM\n\n"
-            "Each is listed in C:\\Users\\me\\incorrect.txt");
+            "Each is listed in\nC:\\Users\\me\\incorrect.txt");
   EXPECT_EQ(FailureReport(1, "12/22/2026 1:05:09 PM", "12/22/2026 1:05:09 PM", "D:\\incorrect.txt"),
             "1 attempt to unlock failed while the screen was locked.\n\n"
-            "At: 12/22/2026 1:05:09 PM\n\nIt is listed in D:\\incorrect.txt");
+            "At: 12/22/2026 1:05:09 PM\n\nIt is listed in\nD:\\incorrect.txt");
   EXPECT_NE(FailureReport(9, "", "", "D:\\incorrect.txt").find("lost"), std::string::npos);
 }
 

@@ -3,7 +3,11 @@
 // clicks. It prints what it finds, one "name=value" line each; the test judges the values.
 //
 //   release_probe version FILE        the fixed version numbers and the version texts
-//   release_probe link FILE.lnk       the shortcut's target, arguments and working folder
+//   release_probe link FILE.lnk       the shortcut's target, arguments, working folder and hotkey
+//   release_probe open FILE.lnk       starts the shortcut's target with its arguments in its
+//                                     working folder, as the Start menu does, and prints the first
+//                                     window it shows: the settings dialog is left with Cancel,
+//                                     the lock screen is unlocked with the empty password
 //   release_probe settings EXE [BOX]  starts EXE in its folder, waits for the settings dialog,
 //                                     (clicks the check box captioned BOX, prints its new state,
 //                                     presses Apply and waits until Apply is disabled again,) then
@@ -15,6 +19,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,30 +82,60 @@ int Version(const char* file) {
   return 0;
 }
 
-int Link(const char* file) {
-  if (FAILED(CoInitialize(nullptr))) return Fail("CoInitialize failed");
+// A shortcut's hotkey as its properties show it: "Ctrl+Alt+L"; empty for none.
+std::string HotkeyText(WORD hotkey) {
+  if (hotkey == 0) return "";
+  const BYTE modifiers = HIBYTE(hotkey), key = LOBYTE(hotkey);
+  std::string text;
+  if (modifiers & HOTKEYF_CONTROL) text += "Ctrl+";
+  if (modifiers & HOTKEYF_SHIFT) text += "Shift+";
+  if (modifiers & HOTKEYF_ALT) text += "Alt+";
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+    return text + static_cast<char>(key);
+  return text + "0x" + std::to_string(key);
+}
+
+struct Shortcut {
+  std::string target, arguments, workingDirectory;
+  WORD hotkey = 0;
+};
+
+std::optional<Shortcut> ReadShortcut(const char* file) {
+  if (FAILED(CoInitialize(nullptr))) return std::nullopt;
+  std::optional<Shortcut> shortcut;
   IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
-    return Fail("no shell link object");
   IPersistFile* persist = nullptr;
   wchar_t path[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, file, -1, path, MAX_PATH);
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) ||
-      FAILED(persist->Load(path, STGM_READ)))
-    return Fail(std::string("cannot read the shortcut ") + file);
-  wchar_t text[MAX_PATH * 2] = L"";
-  link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-  std::printf("Target=%s\n", Utf8(text).c_str());
-  text[0] = L'\0';
-  link->GetArguments(text, MAX_PATH * 2);
-  std::printf("Arguments=%s\n", Utf8(text).c_str());
-  text[0] = L'\0';
-  link->GetWorkingDirectory(text, MAX_PATH);
-  std::printf("WorkingDirectory=%s\n", Utf8(text).c_str());
-  persist->Release();
-  link->Release();
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(path, STGM_READ))) {
+    shortcut.emplace();
+    wchar_t text[MAX_PATH * 2] = L"";
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    shortcut->target = Utf8(text);
+    text[0] = L'\0';
+    link->GetArguments(text, MAX_PATH * 2);
+    shortcut->arguments = Utf8(text);
+    text[0] = L'\0';
+    link->GetWorkingDirectory(text, MAX_PATH);
+    shortcut->workingDirectory = Utf8(text);
+    link->GetHotkey(&shortcut->hotkey);
+  }
+  if (persist) persist->Release();
+  if (link) link->Release();
   CoUninitialize();
+  return shortcut;
+}
+
+int Link(const char* file) {
+  const std::optional<Shortcut> shortcut = ReadShortcut(file);
+  if (!shortcut) return Fail(std::string("cannot read the shortcut ") + file);
+  std::printf("Target=%s\n", shortcut->target.c_str());
+  std::printf("Arguments=%s\n", shortcut->arguments.c_str());
+  std::printf("WorkingDirectory=%s\n", shortcut->workingDirectory.c_str());
+  std::printf("Hotkey=%s\n", HotkeyText(shortcut->hotkey).c_str());
   return 0;
 }
 
@@ -143,6 +178,33 @@ int Settings(const std::string& exe, const std::string& box) {
   return 0;
 }
 
+int Open(const char* file) {
+  const std::optional<Shortcut> shortcut = ReadShortcut(file);
+  if (!shortcut) return Fail(std::string("cannot read the shortcut ") + file);
+  mv::e2e::ChildProcess program;
+  if (!program.Start(shortcut->target, shortcut->arguments, shortcut->workingDirectory)) {
+    return Fail("cannot start " + shortcut->target);
+  }
+  const auto dialog = mv::e2e::Visible(mv::e2e::kSettingsDialog);
+  const auto lock = mv::e2e::Visible(mv::e2e::kLockScreenWindow);
+  HWND first = program.WaitForWindow([&](HWND w) { return dialog(w) || lock(w); });
+  if (!first) return Fail("neither the settings dialog nor the lock screen");
+  std::printf("FirstWindow=%s\n", mv::e2e::ClassOf(first).c_str());
+  if (dialog(first)) {
+    HWND cancel = mv::e2e::ChildWithText(first, "Cancel");
+    if (!cancel || !Click(cancel)) return Fail("Cancel did not take the click");
+  } else {
+    // A key brings up "Login" with an empty box, and Return tries the empty password.
+    if (!mv::e2e::TypeText(first, "q")) return Fail("the lock screen took no key");
+    HWND login = program.WaitForWindow(mv::e2e::Visible(mv::e2e::WithClass("MurkveilLogin")), 5s);
+    if (!login || !mv::e2e::PressKey(login, VK_RETURN)) return Fail("no \"Login\" to unlock");
+  }
+  const auto code = program.WaitForExit();
+  if (!code) return Fail("no exit");
+  std::printf("ExitCode=%lu\n", *code);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +212,11 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (argc == 3 && command == "version") return Version(argv[2]);
   if (argc == 3 && command == "link") return Link(argv[2]);
+  if (argc == 3 && command == "open") return Open(argv[2]);
   if ((argc == 3 || argc == 4) && command == "settings")
     return Settings(argv[2], argc == 4 ? argv[3] : "");
-  std::fprintf(stderr, "usage: release_probe version FILE | link FILE.lnk | settings EXE [BOX]\n");
+  std::fprintf(
+      stderr,
+      "usage: release_probe version FILE | link FILE.lnk | open FILE.lnk | settings EXE [BOX]\n");
   return 2;
 }

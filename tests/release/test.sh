@@ -8,6 +8,9 @@
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib.sh"
 
+# The size of murkveil.exe that README.md gives, as release.sh writes it ("541 KB (554,496 bytes").
+readme_size() { sed -n 's/^`murkveil.exe` is \([0-9]* KB ([0-9,]* bytes\) in .*/\1/p' "$ROOT/README.md"; }
+
 prefix="$ROOT/build/wineprefix-release"
 work="$ROOT/build/release-test"
 version=$(sed -n 's/^project(Murkveil VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
@@ -16,6 +19,7 @@ version=$(sed -n 's/^project(Murkveil VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLi
 if [ -z "${MURKVEIL_RELEASE_TEST_INSIDE:-}" ]; then
   # Read before release.sh brings it in line: the committed README must already say it.
   export MURKVEIL_README_VERSION=$(sed -n 's/^Version: //p' "$ROOT/README.md")
+  export MURKVEIL_README_SIZE=$(readme_size)
   "$ROOT/scripts/release.sh"
   MURKVEIL_SKIP_NATIVE=1 "$ROOT/scripts/build.sh" release_probe >/dev/null
   if [ -d "$prefix" ]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
@@ -78,6 +82,10 @@ mkdir -p "$portable"
 unzip -q "$zip" -d "$portable"
 same "the zip's files" "LICENSE.txt README.txt murkveil.exe murkveil.scr" "$(names "$portable")"
 holds "murkveil.scr is murkveil.exe" cmp "$portable/murkveil.exe" "$portable/murkveil.scr"
+bytes=$(stat -c %s "$portable/murkveil.exe")
+same "README.md's size of murkveil.exe" \
+  "$((bytes / 1024)) KB ($(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$bytes") bytes" \
+  "$MURKVEIL_README_SIZE"
 # (Its size is release.sh's to guard: it refuses more than 600 KB.)
 same "debug sections in murkveil.exe" "" \
   "$(i686-w64-mingw32-objdump -h "$portable/murkveil.exe" | awk '$2 ~ /^\.debug/ {print $2}')"
@@ -144,14 +152,15 @@ vantor.dat vantor.ini vantor.key" \
 holds "the installed murkveil.exe is the zip's" cmp "$portable/murkveil.exe" "$inst/murkveil.exe"
 holds "the installed murkveil.scr is the zip's" cmp "$portable/murkveil.scr" "$inst/murkveil.scr"
 same "the Start-menu shortcuts" "Lock now.lnk Murkveil.lnk" "$(names "$menu" 2>/dev/null)"
-for shortcut in "Murkveil.lnk|" "Lock now.lnk|/s"; do
-  name=${shortcut%|*} arguments=${shortcut#*|}
+for shortcut in "Murkveil.lnk|/c|" "Lock now.lnk|/s|Ctrl+Alt+L"; do
+  IFS='|' read -r name arguments hotkey <<<"$shortcut"
   link=$(probe link "$menu_w\\$name")
   same "$name's target" "$(tr A-Z a-z <<<"$inst_w\\murkveil.exe")" \
     "$(field "$link" Target | tr A-Z a-z)"
   same "$name's arguments" "$arguments" "$(field "$link" Arguments)"
   same "$name's working folder" "$(tr A-Z a-z <<<"$inst_w")" \
     "$(field "$link" WorkingDirectory | tr A-Z a-z)"
+  same "$name's hotkey" "$hotkey" "$(field "$link" Hotkey)"
 done
 same "the uninstall entry's DisplayName" "Murkveil" "$(reg_value "$uninstall_key" DisplayName)"
 same "the uninstall entry's DisplayVersion" "$version" \
@@ -172,6 +181,18 @@ holds "vantor.ini beside the installed program has the settings" \
 box=$(field "$run" Box)
 holds "vantor.ini holds the clicked box's state ($box)" ini_has "Cursor=$box"
 holds "vantor.key beside the installed program" test -s "$inst/vantor.key"
+
+say "the Start menu's entries: the settings whatever \"Setup\" holds, and Lock now"
+run=$(probe settings "$inst_w\\murkveil.exe" "Start setup on startup")
+same "Apply with \"Start setup on startup\" unticked" "yes" "$(field "$run" Applied)"
+holds "vantor.ini says to start with the lock" ini_has Setup=0
+run=$(probe open "$menu_w\\Murkveil.lnk")
+same "the first window of \"Murkveil\" with Setup=0" "MurkveilSettings" \
+  "$(field "$run" FirstWindow)"
+same "\"Murkveil\"'s exit after Cancel" 0 "$(field "$run" ExitCode)"
+run=$(probe open "$menu_w\\Lock now.lnk")
+same "the first window of \"Lock now\"" "MurkveilLockScreen" "$(field "$run" FirstWindow)"
+same "\"Lock now\"'s exit after the empty password" 0 "$(field "$run" ExitCode)"
 kept_before=$(sums 'vantor.*')
 
 say "installed again with the screen-saver option"

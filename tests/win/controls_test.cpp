@@ -2,6 +2,8 @@
 // control and its window, whichever dies first, leave nothing of each other behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/flow.hpp"
 #include "ui/control.hpp"
 #include "ui/text_box.hpp"
@@ -118,6 +120,33 @@ TEST_F(ControlsTest, TimedMessageBoxClosesItselfWhenNoOneAnswers) {
   stop = true;
   rescue.join();
   EXPECT_FALSE(rescued) << "the box stood until it was closed from outside";
+}
+
+// A path in a message stays whole on its line, however narrow the system makes its boxes: Wine
+// broke one at a backslash.
+TEST_F(ControlsTest, AMessageBoxBreaksNoLineInTheMiddle) {
+  const std::string path = "C:\\Users\\someone\\AppData\\Local\\Programs\\Murkveil\\incorrect.txt";
+  std::atomic<LONG> textWidth{-1}, pathWidth{0}, offScreen{0};
+  MessageBoxes boxes([&] {
+    HWND box = FindWindowA("#32770", "Murkveil");
+    HWND text = GetDlgItem(box, 0xFFFF);
+    RECT area{}, outer{};
+    GetClientRect(text, &area);
+    GetWindowRect(box, &outer);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(text, WM_GETFONT, 0, 0)));
+    SIZE line{};
+    GetTextExtentPoint32A(dc, path.c_str(), static_cast<int>(path.size()), &line);
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+    textWidth = area.right;
+    pathWidth = line.cx;
+    offScreen = outer.left < 0 || outer.right > GetSystemMetrics(SM_CXSCREEN);
+  });
+  ui::ShowMessage(nullptr, "It is listed in\n" + path, "Murkveil", MB_OK | MB_ICONWARNING);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_GE(textWidth, pathWidth) << "the path's line is broken";
+  EXPECT_FALSE(offScreen) << "the box left the screen";
 }
 
 }  // namespace

@@ -194,6 +194,36 @@ TEST_F(LockTest, OnlyADueTaskTimerTickAddsAnEntry) {
   EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "a tick of a timer that is off wrote";
 }
 
+// Each activation that logs starts the minute again: the entry after a Cancel is followed by the
+// next one a minute after it, not when the minute of an earlier entry is up.
+TEST_F(LockTest, AnActivationThroughCancelStartsTheTaskLogMinuteAgain) {
+  std::uint64_t tick = 50'000'000;
+  const ui::ScopedTickClock clock([&] { return tick; });
+  WriteSetting("Cancel", "1");
+  WriteSetting("TaskLog", "1");
+  Lock();
+  HWND screen = app::LockScreen().Handle();
+  const UINT_PTR task = app::LockScreen().taskLogTimer_.Id();
+  ASSERT_EQ(EntriesIn(TaskLog().value_or("")), 1);
+
+  tick += 21'000;
+  PressKey();
+  app::Login().CancelUnlock();
+  Pump();
+  ASSERT_EQ(EntriesIn(TaskLog().value_or("")), 2) << "the activation after Cancel logged nothing";
+
+  tick += 39'000;  // the first entry's minute is up
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 2) << "logged 39 s after the last entry";
+
+  tick += 21'000;  // a minute after the activation's entry
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 3);
+  tick += 60'000;
+  SendMessageA(screen, WM_TIMER, task, 0);
+  EXPECT_EQ(EntriesIn(TaskLog().value_or("")), 4) << "the minute's rhythm was lost";
+}
+
 // Another program can post the message that runs an activation: only the system's activations run.
 TEST_F(LockTest, PostedActivationMessagesRunNothing) {
   WriteSetting("TaskLog", "1");
@@ -918,7 +948,7 @@ TEST_P(UnlockReport, RightPasswordTellsOfTheFailuresOnceTheScreenIsGivenBack) {
                     " attempts to unlock failed while the screen was locked.\n\nFirst: "
                     "12/22/2026 1:05:09 PM\nLast: 12/22/2026 1:05:" +
                     std::to_string(9 + (GetParam().failures - 1) * 7) +
-                    " PM\n\nEach is listed in " + currentDir_ + "\\incorrect.txt");
+                    " PM\n\nEach is listed in\n" + currentDir_ + "\\incorrect.txt");
       EXPECT_TRUE(lockGone) << "the lock was still up under the message";
       EXPECT_TRUE(systemGivenBack) << "the system lock was still on under the message";
       EXPECT_FALSE(endedBefore) << "the program ended before the message";

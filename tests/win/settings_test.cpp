@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/flow.hpp"
+#include "base/utf8.hpp"
 #include "picture_files.hpp"
 #include "store/scramble.hpp"
 #include "styles/decoy_math.hpp"
@@ -168,7 +170,7 @@ TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
   EXPECT_EQ(GetWindowLongA(m.okButton_.Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   EXPECT_EQ(SendMessageA(m.passwordBox_.Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
   Pump();  // the tooltips come after the first paint
-  EXPECT_EQ(SendMessageA(m.tips_.Handle(), TTM_GETTOOLCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(m.tips_.Handle(), TTM_GETTOOLCOUNT, 0, 0), 5);
   for (const ui::Button* button : {&m.okButton_, &m.cancelButton_, &m.applyButton_}) {
     char text[32] = {};
     TTTOOLINFOA info{};
@@ -258,6 +260,77 @@ TEST_F(SettingsTest, DecoyPictureNameComesFromTheDisplayAndFillsThePreview) {
   const ui::Surface& s = m.picturePreview_.DrawingSurface();
   EXPECT_EQ(s.Width(), ui::PixelsX(2175));
   EXPECT_EQ(GetPixel(s.Dc(), s.Width() - 1, s.Height() - 1) & 0xFFFFFF, kRed);
+}
+
+// The tip over the preview and the slider, as the system's tooltip holds it.
+std::string TipOf(const settings::SettingsDialog& m, const ui::Control& control) {
+  wchar_t text[1024] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V1_SIZE;
+  info.hwnd = GetParent(control.Handle());
+  info.uId = reinterpret_cast<UINT_PTR>(control.Handle());
+  info.lpszText = text;
+  SendMessageW(m.tips_.Handle(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&info));
+  return base::Narrow(text);
+}
+
+// The decoy picture's name follows the display's size, piece by piece; the tip over the preview
+// and the slider names it, the folder it is looked for in, and whether it is there.
+TEST_F(SettingsTest, TheTipsNameTheDecoyPictureForEachDisplaySize) {
+  struct Size {
+    int width, height;
+    const char* name;
+    enum { None, Picture, Text } file;  // what the program folder holds under that name
+  };
+  const Size sizes[] = {
+      {1024, 768, "1024X768.BMP", Size::Picture}, {1280, 800, "1280X.BMP", Size::None},
+      {1366, 768, "X768.BMP", Size::Text},        {1920, 1080, "X.BMP", Size::None},
+      {1600, 1200, "X.BMP", Size::None},
+  };
+  for (const Size& size : sizes) {
+    const std::string display =
+        std::to_string(size.width) + " \u00D7 " + std::to_string(size.height);
+    SCOPED_TRACE(display);
+    DeleteFileA(Path(size.name).c_str());
+    if (size.file == Size::Picture) WriteFile(size.name, BitmapFile(20, 20, kRed));
+    if (size.file == Size::Text) WriteFile(size.name, "not a picture");
+    const styles::ScopedDisplaySize pixels({size.width, size.height});
+    auto& m = Open();
+    EXPECT_EQ(m.DecoyPicture(), size.name);
+    const std::string where =
+        size.file == Size::None
+            ? "Not found in " + folder_ + ": the lock shows black until it is there"
+        : size.file == Size::Text
+            ? "Found in " + folder_ + ", but it is not a picture that can be shown"
+            : "Found in " + folder_;
+    const std::string tip =
+        "Decoy picture for this " + display + " display: " + size.name + "\r\n" + where;
+    EXPECT_EQ(TipOf(m, m.picturePreview_), tip);
+    EXPECT_EQ(TipOf(m, m.styleSlider_), tip);
+    // The other styles but the tiled one show no file of the user's.
+    MoveSliderTo(2);
+    EXPECT_EQ(TipOf(m, m.picturePreview_), "");
+    EXPECT_EQ(TipOf(m, m.styleSlider_), "");
+    MoveSliderTo(1);
+    EXPECT_EQ(TipOf(m, m.styleSlider_), tip);
+    m.CloseWithoutSaving();
+    Pump();
+  }
+}
+
+TEST_F(SettingsTest, TheTipsNameTheTiledPictureByItsKey) {
+  WriteSetting("Style", "4");
+  auto& m = Open();
+  EXPECT_EQ(TipOf(m, m.picturePreview_), "Tiled picture: no \"Tile\" in vantor.ini names one");
+  WriteSetting("Tile", "stones.png");
+  MoveSliderTo(4);
+  EXPECT_EQ(TipOf(m, m.picturePreview_),
+            "Tiled picture, named by \"Tile\" in vantor.ini: stones.png\r\nNot found in " +
+                folder_ + ": the lock shows black until it is there");
+  WriteFile("stones.png", BitmapFile(20, 20, kBlue));
+  MoveSliderTo(4);
+  EXPECT_EQ(TipOf(m, m.styleSlider_),
+            "Tiled picture, named by \"Tile\" in vantor.ini: stones.png\r\nFound in " + folder_);
 }
 
 // Each step of the slider names its style over the preview and shows what that style will show.
