@@ -57,13 +57,14 @@ clang_tidy() {
 }
 
 wines=$(wine_list)
-# CTest runs a desk's tests one at a time, and the monitor desk's beside them.
+# CTest runs a desk's tests one at a time, and a monitor desk's (MURKVEIL_MONITOR_DESKS) beside them.
 wine_tests_on() {  # VERSION
   local resources
   resources="$(wine_build "$1")/desks/resources.json"
-  say "core, in-process and end-to-end tests under Wine $1, on $desks desk(s) and a monitor desk"
+  say "core, in-process and end-to-end tests under Wine $1, on $desks desk(s)"
   MURKVEIL_WINE=$1 "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" \
-    --output-on-failure -j $((desks + 1)) --resource-spec-file "$resources" --timeout 180
+    --output-on-failure -j $((desks + ${MURKVEIL_MONITOR_DESKS:-0})) \
+    --resource-spec-file "$resources" --timeout 180
 }
 wine_results=()
 wine_tests() {
@@ -73,8 +74,7 @@ wine_tests() {
     one=0
     wine_tests_on "$wine" || one=$?
     [ "$one" = 0 ] || rc=1
-    wine_results+=("Wine $wine: $([ "$one" = 0 ] && echo passed || echo FAILED)" \
-      "in $(($(date +%s) - from)) s")
+    wine_results+=("Wine $wine: $([ "$one" = 0 ] && echo passed || echo FAILED) in $(($(date +%s) - from)) s")
   done
   return $rc
 }

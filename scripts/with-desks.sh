@@ -5,8 +5,9 @@
 # the resource "desks" in $DESK_RESOURCES (lib.sh); a test with RESOURCE_GROUPS desks:1 gets one
 # to itself, and scripts/on-desk.sh, the cross build's emulator, runs it there. The command itself
 # runs on desk 0, where CTest discovers the tests before it hands out desks.
-# Beside them, M monitor desks (MURKVEIL_MONITOR_DESKS, 1 by default) run on Xorg's dummy driver,
-# whose monitors a test lays out through xrandr; CTest knows them as the resource "monitors".
+# Beside them, M monitor desks (MURKVEIL_MONITOR_DESKS, none by default) run on Xorg's dummy
+# driver, whose monitors a test lays out through xrandr; CTest knows them as the resource
+# "monitors".
 # MURKVEIL_WINE=10 runs the desks' Wine in the chroot of scripts/wine10.sh (lib.sh).
 # Usage: scripts/with-desks.sh [--count N] command...   (N: desk_count in lib.sh)
 set -euo pipefail
@@ -17,7 +18,7 @@ fi
 count=$(desk_count)
 if [ "${1:-}" = --count ]; then count=$2; shift 2; fi
 MURKVEIL_DESKS=$count desk_count >/dev/null  # refuses what is not a number
-monitor_desks=${MURKVEIL_MONITOR_DESKS:-1}
+monitor_desks=${MURKVEIL_MONITOR_DESKS:-0}
 [[ $monitor_desks =~ ^[0-9]+$ ]] || die "MURKVEIL_MONITOR_DESKS must be a number"
 # Desks 0 to count-1 are Xvfb's, the monitor desks come after them.
 all=$((count + monitor_desks))
