@@ -5,12 +5,38 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_WIN="$ROOT/build/win"
 BUILD_NATIVE="$ROOT/build/native"
 PROGRAM_DIR="$ROOT/build/program"
-# What scripts/with-desks.sh keeps for its run: the desks' displays and CTest's resource file.
-DESK_DIR="$ROOT/build/desks"
-DESK_RESOURCES="$DESK_DIR/resources.json"
+# Debian 13 with Wine 10, the second Wine the tests run on (scripts/wine10.sh makes it).
+WINE10_ROOT="$ROOT/build/wine10/root"
 
 say() { printf '[murkveil] %s\n' "$*"; }
 die() { printf '[murkveil] error: %s\n' "$*" >&2; exit 1; }
+
+# The Wine a run uses, MURKVEIL_WINE: 8, this machine's own (the default), or 10, the chroot's,
+# which scripts/wine10.sh's run provides. Each keeps desks and prefixes of its own.
+wine_build() {  # VERSION
+  case $1 in
+    8) echo "$ROOT/build" ;;
+    10) echo "$ROOT/build/wine10" ;;
+    *) die "MURKVEIL_WINE must be 8 or 10, not '$1'" ;;
+  esac
+}
+WINE_VERSION=${MURKVEIL_WINE:-8}
+WINE_BUILD=$(wine_build "$WINE_VERSION")
+# What scripts/with-desks.sh keeps for its run: the desks' displays and CTest's resource file.
+DESK_DIR="$WINE_BUILD/desks"
+DESK_RESOURCES="$DESK_DIR/resources.json"
+
+# Runs one of Wine's programs (wine, wineserver, wineboot) with this run's Wine, in the current
+# folder; inside scripts/wine10.sh's run, in its chroot, where this tree is at the same path.
+wine_exec() {
+  if [ -n "${MURKVEIL_WINE_ROOT:-}" ]; then
+    exec chroot "$MURKVEIL_WINE_ROOT" /bin/sh -c 'cd "$0" && exec "$@"' "$PWD" "$@"
+  fi
+  exec "$@"
+}
+wine_run() { (wine_exec "$@"); }
+# Where this run's Wine keeps its files, as this machine sees them.
+wine_files() { echo "${MURKVEIL_WINE_ROOT:-}/usr/share/wine"; }
 
 # The Wine prefixes are the project's own: the user's ~/.wine is never touched. build/wineprefix
 # runs Murkveil; build/wineprefix-test serves the tests on a private Xvfb.
@@ -30,15 +56,16 @@ wine_prefix() {
   [ -f "$marker" ] && return 0
   say "preparing the Wine prefix $WINEPREFIX (once)"
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || die "wineboot failed"
-  wineserver -w
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine_run wineboot -i >/dev/null 2>&1 || die "wineboot failed"
+  wine_run wineserver -w
+  cp "$(wine_files)"/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  wine_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  wine_run wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1
   if [ "${1:-}" = unmanaged ]; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wine_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   fi
-  wineserver -w
+  wine_run wineserver -w
   touch "$marker"
 }
 
@@ -73,6 +100,44 @@ stop_xvfb() {
   fi
 }
 
+# A monitor desk: Xorg with the dummy driver, whose RandR outputs DUMMY0 to DUMMY15 are monitors
+# that xrandr switches on, sizes and places while programs run (Xvfb's Xinerama heads show Wine
+# one monitor). It starts with one monitor of 1024x768 and writes its display's number to FILE.
+# Xorg takes a configuration file of its own only from root.
+MONITOR_DESK_PID=
+start_monitor_desk() {  # FILE LOG
+  local config="$DESK_DIR/xorg-dummy.conf"
+  [ "$(id -u)" -eq 0 ] || die "a monitor desk (Xorg's dummy driver) needs root"
+  printf '%s\n' \
+    'Section "ServerFlags"' '  Option "AutoAddDevices" "false"' \
+    '  Option "AutoEnableDevices" "false"' '  Option "DontVTSwitch" "true"' 'EndSection' \
+    'Section "Device"' '  Identifier "dummy"' '  Driver "dummy"' '  VideoRam 65536' 'EndSection' \
+    'Section "Monitor"' '  Identifier "monitor"' '  HorizSync 5.0-1000.0' \
+    '  VertRefresh 5.0-200.0' \
+    '  Modeline "1024x768" 63.50 1024 1072 1176 1328 768 771 775 798 -hsync +vsync' \
+    '  Modeline "800x600" 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync' 'EndSection' \
+    'Section "Screen"' '  Identifier "screen"' '  Device "dummy"' '  Monitor "monitor"' \
+    '  DefaultDepth 24' '  SubSection "Display"' '    Depth 24' '    Virtual 4096 2048' \
+    '    Modes "1024x768"' '  EndSubSection' 'EndSection' >"$config"
+  Xorg -config "$config" -logfile "$2" -displayfd 3 -nolisten tcp -noreset -novtswitch -sharevts \
+    3>"$1" >/dev/null 2>&1 &
+  MONITOR_DESK_PID=$!
+}
+
+# The modes a monitor desk's tests give its monitors, on every output they use, then the first
+# layout, which scripts/on-desk.sh lays out again before each test.
+prepare_monitor_desk() {
+  local output
+  for output in DUMMY1 DUMMY2; do
+    xrandr --addmode "$output" 1024x768 && xrandr --addmode "$output" 800x600 || return 1
+  done
+  reset_monitors
+}
+reset_monitors() {
+  xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 --primary --output DUMMY1 --off \
+    --output DUMMY2 --off
+}
+
 # Ends the wineserver of our prefix (and so every program still running in it).
 stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
@@ -89,5 +154,16 @@ desk_count() {
   echo "$n"
 }
 
+# The Wines the test command runs its Wine tests on: MURKVEIL_WINES, "8 10" by default.
+wine_list() {
+  local list=${MURKVEIL_WINES:-8 10} w
+  list=${list//,/ }
+  for w in $list; do
+    [ "$w" = 8 ] || [ "$w" = 10 ] || die "MURKVEIL_WINES names 8, 10 or both, not '$w'"
+  done
+  [ -n "${list// /}" ] || die "MURKVEIL_WINES names no Wine"
+  echo $list
+}
+
 # Desk K's Wine prefix, kept between runs as the tests' prefix is.
-desk_prefix() { echo "$ROOT/build/wineprefix-desk$1"; }
+desk_prefix() { echo "$WINE_BUILD/wineprefix-desk$1"; }

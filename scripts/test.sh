@@ -4,6 +4,9 @@
 # in-process and end-to-end tests under Wine on desks (scripts/with-desks.sh: an Xvfb display and
 # a Wine prefix each, one test at a time on each), fuzzes the parsers for a short bounded time, and
 # builds the release and checks it under Wine (tests/release/test.sh).
+# The Wine tests run on each Wine that MURKVEIL_WINES names ("8 10" by default, the order they run
+# in): 8 is this machine's, 10 Debian 13's in the chroot of scripts/wine10.sh; each on desks of
+# its own, one Wine after the other, and each Wine's result and time are printed.
 # MURKVEIL_DESKS sets the number of desks (lib.sh's desk_count follows the cores); with more than
 # one, the other stages run beside the Wine tests, each printed whole once it ended.
 # MURKVEIL_FUZZ_SECONDS sets the fuzzing time per target (default 15).
@@ -53,10 +56,27 @@ clang_tidy() {
   fi
 }
 
+wines=$(wine_list)
+# CTest runs a desk's tests one at a time, and a monitor desk's (MURKVEIL_MONITOR_DESKS) beside them.
+wine_tests_on() {  # VERSION
+  local resources
+  resources="$(wine_build "$1")/desks/resources.json"
+  say "core, in-process and end-to-end tests under Wine $1, on $desks desk(s)"
+  MURKVEIL_WINE=$1 "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" \
+    --output-on-failure -j $((desks + ${MURKVEIL_MONITOR_DESKS:-0})) \
+    --resource-spec-file "$resources" --timeout 180
+}
+wine_results=()
 wine_tests() {
-  say "core, in-process and end-to-end tests under Wine, on $desks desk(s)"
-  "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" --output-on-failure \
-    -j "$desks" --resource-spec-file "$DESK_RESOURCES" --timeout 180
+  local wine from rc=0 one
+  for wine in $wines; do
+    from=$(date +%s)
+    one=0
+    wine_tests_on "$wine" || one=$?
+    [ "$one" = 0 ] || rc=1
+    wine_results+=("Wine $wine: $([ "$one" = 0 ] && echo passed || echo FAILED) in $(($(date +%s) - from)) s")
+  done
+  return $rc
 }
 
 fuzz() {  # FUZZER
@@ -119,6 +139,11 @@ else
   for stage in "${stages[@]:2}"; do timed "$stage" || failed+=("$(stage_name "$stage")"); done
 fi
 
+for line in "${wine_results[@]}"; do say "$line"; done
+if [[ " $wines " == *" 10 "* ]]; then
+  say "disk taken by Wine 10: $(du -sh --one-file-system "$ROOT/build/wine10" | cut -f1)" \
+    "(the chroot $(du -sh --one-file-system "$WINE10_ROOT" | cut -f1), the rest its desks' prefixes)"
+fi
 seconds=$(($(date +%s) - started))
 if [ ${#failed[@]} -gt 0 ]; then
   say "FAILED: ${failed[*]} (${seconds} s, $desks desk(s))"

@@ -19,17 +19,26 @@ int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
 
 // The thread's DPI awareness for the windows it creates, for the life of the guard: system-aware
-// when asked, on Windows 10 1607 and later (the call is missing before, and the window is then
-// made as the program is, which those systems scale as a whole anyway).
+// when asked, else per-monitor, on Windows 10 1607 and later (the call is missing before, and the
+// window is then made as the program is, which those systems scale as a whole anyway). Per-monitor
+// is set too, not left to the thread: while a window's handler runs, the thread takes that
+// window's awareness, so a window opened from a dialog's button would be system-aware.
 class DpiContext {
  public:
   explicit DpiContext(bool systemAware) {
-    if (!systemAware) return;
     using SetContext = HANDLE(WINAPI*)(HANDLE);
     set_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandle(L"user32.dll"), "SetThreadDpiAwarenessContext")));
-    const auto kSystemAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));
-    if (set_) previous_ = set_(kSystemAware);
+    if (!set_) return;
+    const auto context = [](INT_PTR value) { return reinterpret_cast<HANDLE>(value); };
+    constexpr INT_PTR kSystemAware = -2, kPerMonitor = -3, kPerMonitorV2 = -4;
+    if (systemAware) {
+      previous_ = set_(context(kSystemAware));
+    } else {
+      // Version 2 came with Windows 10 1703: before it, the first version.
+      previous_ = set_(context(kPerMonitorV2));
+      if (!previous_) previous_ = set_(context(kPerMonitor));
+    }
   }
   DpiContext(const DpiContext&) = delete;
   DpiContext& operator=(const DpiContext&) = delete;

@@ -161,14 +161,29 @@ TEST_F(CommandLineTest, SettingsAloneCancelSavesNothingAndEnds) {
 constexpr COLORREF kHostColour = RGB(30, 160, 200);
 constexpr RECT kHostRect{600, 380, 840, 560};
 
-// Whether the screen shows what a program draws into a child of another program's window. Wine 8
-// gives such a child no X drawable, so it draws nowhere (docs/wine-notes.md); what the preview
-// draws is judged in-process there.
+// Whether the screen shows what a program draws into a child of another program's window, asked
+// of the system: another program paints a child of a window of this one. Wine 8 gives such a
+// child no X drawable, so it draws nowhere (docs/wine-notes.md); what the preview draws is judged
+// in-process there.
 bool ShowsChildWindowsOfOtherPrograms() {
-  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
+  constexpr COLORREF kChildColour = RGB(0x20, 0xC0, 0x40);
+  const RECT area{100, 100, 220, 190};
+  ColouredWindow host(kHostColour, area);
+  Attacker painter;
+  if (!painter.Launch("child " + Arg(host.Handle()) + " 20C040")) return false;
+  RECT client{};
+  GetClientRect(host.Handle(), &client);
+  MapWindowPoints(host.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+  return PumpUntil(
+      [&] {
+        return FirstMismatch(ScreenShot(client), client, [&](int, int) { return kChildColour; })
+            .empty();
+      },
+      3s);
 }
 
 TEST_F(CommandLineTest, PreviewIsAChildOverTheWholeWindowThatGoesWithIt) {
+  const bool childrenShow = ShowsChildWindowsOfOtherPrograms();
   folder_.Folder().Write("tile.png", pictures::PngFile(37, 23, Pattern));
   ColouredWindow host(kHostColour, kHostRect, WS_CLIPCHILDREN);
   Program& program = Start(Prepared({"Style=4", "Tile=tile.png", "SysLock=1", "TaskLog=1"},
@@ -189,7 +204,7 @@ TEST_F(CommandLineTest, PreviewIsAChildOverTheWholeWindowThatGoesWithIt) {
   GetClientRect(host.Handle(), &client);
   MapWindowPoints(host.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
   EXPECT_EQ(Text(RectOf(child)), Text(client));
-  if (ShowsChildWindowsOfOtherPrograms()) {
+  if (childrenShow) {
     std::string mismatch;
     PumpUntil(
         [&] {

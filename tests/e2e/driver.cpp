@@ -330,8 +330,11 @@ HWND ChildProcess::WaitForWindow(const WindowMatch& match, Duration timeout) con
 }
 
 bool Attacker::Start(const std::string& arguments) {
-  return ChildProcess::Start(ModuleFolder() + "\\e2e_attacker.exe", arguments, ModuleFolder()) &&
-         WaitForWindow(Visible(WithCaption("attacker"))) != nullptr;
+  return Launch(arguments) && WaitForWindow(Visible(WithCaption("attacker"))) != nullptr;
+}
+
+bool Attacker::Launch(const std::string& arguments) {
+  return ChildProcess::Start(ModuleFolder() + "\\e2e_attacker.exe", arguments, ModuleFolder());
 }
 
 std::optional<DWORD> Attacker::Run(const std::string& arguments) {

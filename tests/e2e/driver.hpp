@@ -158,6 +158,8 @@ class Attacker : public ChildProcess {
  public:
   // Starts a verb that keeps running (a window of its own) and waits for its window.
   bool Start(const std::string& arguments);
+  // Starts a verb and returns at once: for one that sends to this thread's windows.
+  bool Launch(const std::string& arguments);
   // Runs a verb to its end; its exit code, or nullopt when it did not end in time.
   static std::optional<DWORD> Run(const std::string& arguments);
 };

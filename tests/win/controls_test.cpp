@@ -82,22 +82,16 @@ TEST_F(ControlsTest, ControlAndItsWindowLetGoOfEachOtherWhicheverGoesFirst) {
 // The dialogs are laid out at the system DPI and so are system-aware windows, which Windows scales
 // on a monitor of another scale; the lock screen sees every monitor in its real pixels.
 TEST_F(ControlsTest, DialogsAreSystemAwareAndTheLockScreenIsPerMonitor) {
-  using GetContext = HANDLE(WINAPI*)(HWND);
-  using GetAwareness = int(WINAPI*)(HANDLE);
-  HMODULE user32 = GetModuleHandleA("user32.dll");
-  const auto context = reinterpret_cast<GetContext>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-  const auto awareness = reinterpret_cast<GetAwareness>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-  if (!context || !awareness) GTEST_SKIP() << "this system has no per-window DPI awareness";
-  constexpr int kSystemAware = 1, kPerMonitor = 2;
+  if (!DpiAwarenessOf(GetDesktopWindow())) {
+    GTEST_SKIP() << "this system has no per-window DPI awareness";
+  }
   app::Main().Open();
   app::LockScreen().Open();
   app::Login().Open();
-  EXPECT_EQ(awareness(context(app::Main().Handle())), kSystemAware);
-  EXPECT_EQ(awareness(context(app::Main().passwordBox_.Handle())), kSystemAware);
-  EXPECT_EQ(awareness(context(app::Login().Handle())), kSystemAware);
-  EXPECT_EQ(awareness(context(app::LockScreen().Handle())), kPerMonitor);
+  EXPECT_EQ(DpiAwarenessOf(app::Main().Handle()), kSystemAware);
+  EXPECT_EQ(DpiAwarenessOf(app::Main().passwordBox_.Handle()), kSystemAware);
+  EXPECT_EQ(DpiAwarenessOf(app::Login().Handle()), kSystemAware);
+  EXPECT_EQ(DpiAwarenessOf(app::LockScreen().Handle()), kPerMonitorAware);
 }
 
 BOOL CALLBACK CloseAndFlag(HWND box, LPARAM flag) {

@@ -1,6 +1,7 @@
 // The start decision and the ways control leaves the settings dialog, with the real windows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 #include "app/flow.hpp"
@@ -107,6 +108,54 @@ TEST_F(FlowTest, LockScreenCoversTheWholeVirtualScreen) {
   EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);  // out of the taskbar
   EXPECT_FALSE(GetWindowLongPtrA(app::LockScreen().Handle(), GWL_STYLE) & WS_CAPTION);
 }
+
+// However the lock comes up, it sees every monitor in its real pixels: per-monitor aware. (Opened
+// from the settings dialog's OK, its handler runs with the dialog's system awareness.)
+struct LockPathCase {
+  const char* name;
+  const char* setup;  // "Setup" in the settings file
+  std::function<void()> open;
+  friend void PrintTo(const LockPathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LockAwarenessTest : public FlowTest, public ::testing::WithParamInterface<LockPathCase> {};
+
+TEST_P(LockAwarenessTest, TheLockScreenIsPerMonitorAware) {
+  if (!DpiAwarenessOf(GetDesktopWindow())) {
+    GTEST_SKIP() << "this system has no per-window DPI awareness";
+  }
+  WriteSetting("SysLock", "0");
+  WriteSetting("TaskLog", "0");
+  WriteSetting("Setup", GetParam().setup);
+  GetParam().open();
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible()) << "no lock";
+  EXPECT_EQ(DpiAwarenessOf(app::LockScreen().Handle()), kPerMonitorAware);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LockAwarenessTest,
+    ::testing::Values(LockPathCase{"Ok", "1",
+                                   [] {
+                                     app::Main().Open();
+                                     SendMessageW(app::Main().Handle(), WM_COMMAND,
+                                                  MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                                   }},
+                      LockPathCase{"SetupZero", "0", [] { app::Main().Open(); }},
+                      LockPathCase{"LockNow", "1",
+                                   [] {
+                                     app::Main().SetStartMode(
+                                         settings::SettingsDialog::StartMode::Lock);
+                                     app::Main().Open();
+                                   }},
+                      LockPathCase{"BroughtBack", "1",
+                                   [] {
+                                     app::BringBack(winapi::SystemState::Unpack(0), nullptr);
+                                     app::Main().SetStartMode(
+                                         settings::SettingsDialog::StartMode::Lock);
+                                     app::Main().Open();
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mv::testing

@@ -44,6 +44,18 @@ bool TaskbarEnabled() {
   return tray && IsWindowEnabled(tray);
 }
 
+std::optional<int> DpiAwarenessOf(HWND window) {
+  using GetContext = HANDLE(WINAPI*)(HWND);
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto context = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  const auto awareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  if (!context || !awareness) return std::nullopt;
+  return awareness(context(window));
+}
+
 int CursorCount() {
   ShowCursor(FALSE);
   return ShowCursor(TRUE);

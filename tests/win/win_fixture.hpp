@@ -31,6 +31,11 @@ bool ScreenSaverRunning();
 bool TaskbarEnabled();
 int CursorCount();
 
+// A window's DPI awareness (1 system-aware, 2 per-monitor); nullopt where the system has no
+// per-window awareness (before Windows 10 1607).
+inline constexpr int kSystemAware = 1, kPerMonitorAware = 2;
+std::optional<int> DpiAwarenessOf(HWND window);
+
 // Closes every message box the program shows on this thread, and keeps their captions and texts.
 // `onBox` runs on the watching thread while each box stands, before it is answered: what the
 // program shows beside it then.
