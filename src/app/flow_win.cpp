@@ -242,6 +242,8 @@ int Run(const CommandLine& commandLine) {
     case Mode::Invalid:
       ShowError(CannotFollowText(commandLine.arguments));
       return base::kCannotStart;
+    case Mode::Forged:
+      return base::kCannotStart;
     case Mode::Preview:
       return RunPreview(WindowOf(commandLine.window));
     case Mode::Guard:
