@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "driver.hpp"
@@ -392,6 +393,47 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that minimises the lock every 10 ms for 10 s: what is behind it shows in under
+// one screen sample in twenty, and the lock is whole afterwards.
+struct StormCase {
+  const char* name;
+  int command;
+  friend void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StormTest : public TamperTest, public ::testing::WithParamInterface<StormCase> {};
+
+TEST_P(StormTest, ScreenStaysCoveredUnderAStormOfMinimises) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  std::optional<DWORD> stormed;
+  std::thread storm([&] {
+    stormed = Attacker::Run(Cmd("storm", lock_, std::to_string(GetParam().command) + " 10 10000"));
+  });
+  int samples = 0, showing = 0;
+  const auto end = std::chrono::steady_clock::now() + 9500ms;
+  while (std::chrono::steady_clock::now() < end) {
+    const long behind = PixelsOf(kBehind);
+    if (behind < 0) continue;  // no picture of the screen
+    ++samples;
+    if (behind > 0) ++showing;
+  }
+  storm.join();
+  EXPECT_EQ(stormed, std::optional<DWORD>(0)) << "the storm did not reach the lock";
+  ASSERT_GT(samples, 50) << "too few samples to judge";
+  EXPECT_LT(showing * 20, samples)
+      << showing << " of " << samples << " samples show what is behind the lock";
+  std::printf("%s: %d of %d samples showed what is behind the lock\n", GetParam().name, showing,
+              samples);
+  ExpectCovered(GetParam().name);
+  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, StormTest,
+                         ::testing::Values(StormCase{"Minimises", SW_MINIMIZE},
+                                           StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
