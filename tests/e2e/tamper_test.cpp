@@ -144,7 +144,8 @@ const SettingsTamper kSettingsTampers[] = {
     {"Restored", [](HWND s) { Send(s, WM_SYSCOMMAND, SC_RESTORE); }},
     {"NewPasswordApplied",
      [](HWND s) {
-       Attack(Cmd("settext", ChildOfClass(s, "Edit"), "intruder"));
+       // The password box refuses another program's text by itself too.
+       Attacker::Run(Cmd("settext", ChildOfClass(s, "Edit"), "intruder"));
        Click(ChildWithText(s, "Display cursor"));
        Attack(Cmd("enable", ChildWithText(s, "Apply"), "1"));
        Click(ChildWithText(s, "Apply"));
@@ -254,7 +255,54 @@ std::string ReadInto(const char* verb, HWND box, const TempFolder& folder) {
   return got == "0" && std::string(verb) == "getlength" ? "" : got;
 }
 
+// What the clipboard holds as text, for this program too: another program's.
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "<no clipboard>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+      for (const wchar_t* u = units; *u; ++u) text += static_cast<char>(*u < 0x80 ? *u : '?');
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyClipboardNow() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// Another program selects the whole text and copies it, or cuts it and undoes the cut.
+std::string CopiedOut(HWND box, UINT copy) {
+  EmptyClipboardNow();
+  Send(box, EM_SETSEL, 0, -1);
+  Send(box, copy);
+  if (copy == WM_CUT) Send(box, EM_UNDO);
+  return ClipboardText();
+}
+
+// The number a message answers, or nothing when it is 0.
+std::string Answer(HWND box, UINT msg, const TempFolder& folder) {
+  const std::string file = folder.File("answer.txt");
+  Attack(Cmd("answer", box, std::to_string(msg) + " 0 0 \"" + file + "\""));
+  const std::string got = folder.Read("answer.txt").value_or("<no file>");
+  return got == "0" ? "" : got;
+}
+
 const BoxAttack kBoxAttacks[] = {
+    {"CopiedToTheClipboard", [](HWND box, const TempFolder&) { return CopiedOut(box, WM_COPY); }},
+    {"CutAndUndone", [](HWND box, const TempFolder&) { return CopiedOut(box, WM_CUT); }},
+    {"SelectionAsked",
+     [](HWND box, const TempFolder& f) {
+       Send(box, EM_SETSEL, 0, -1);
+       return Answer(box, EM_GETSEL, f);
+     }},
+    {"LineLengthAsked",
+     [](HWND box, const TempFolder& f) { return Answer(box, EM_LINELENGTH, f); }},
     {"GetText", [](HWND box, const TempFolder& f) { return ReadInto("gettext", box, f); }},
     {"GetLine", [](HWND box, const TempFolder& f) { return ReadInto("getline", box, f); }},
     {"GetTextLength", [](HWND box, const TempFolder& f) { return ReadInto("getlength", box, f); }},
@@ -465,6 +513,8 @@ struct DialogTamper {
   friend void PrintTo(const DialogTamper& t, std::ostream* os) { *os << t.name; }
 };
 
+HWND BoxOf(HWND login) { return FindWindowExA(login, nullptr, "Edit", nullptr); }
+
 // Presses a key on whatever has the keyboard now, bringing nothing forward.
 void KeyNow(WORD key) { EXPECT_TRUE(PressKeysFast({key}, 1, 0ms)); }
 
@@ -509,6 +559,22 @@ const DialogTamper kDialogTampers[] = {
        Sleep(300);
        KeyNow(VK_ESCAPE);
      }},
+    // What would lock the owner out: each try case-mapped, cut or refused, OK off, or a control
+    // taken from the program's tables.
+    {"BoxUpperCase", [](HWND d, Attacker&) { AddStyle(BoxOf(d), GWL_STYLE, ES_UPPERCASE); }},
+    {"BoxNumbersOnly", [](HWND d, Attacker&) { AddStyle(BoxOf(d), GWL_STYLE, ES_NUMBER); }},
+    {"BoxLimitedToTwo", [](HWND d, Attacker&) { Send(BoxOf(d), EM_SETLIMITTEXT, 2); }},
+    {"BoxReadOnly", [](HWND d, Attacker&) { Send(BoxOf(d), EM_SETREADONLY, 1); }},
+    {"BoxTextReplaced",
+     [](HWND d, Attacker&) {
+       EXPECT_EQ(Attacker::Run(Cmd("settext", BoxOf(d), "xx")), std::optional<DWORD>(1))
+           << "the box took another program's text";
+     }},
+    {"OkDisabled", [](HWND d, Attacker&) { Attack(Cmd("enable", ChildWithText(d, "OK"), "0")); }},
+    {"BoxSentNcDestroy", [](HWND d, Attacker&) { Send(BoxOf(d), WM_NCDESTROY); }},
+    {"OkSentNcDestroy", [](HWND d, Attacker&) { Send(ChildWithText(d, "OK"), WM_NCDESTROY); }},
+    {"DialogSentNcDestroy", [](HWND d, Attacker&) { Send(d, WM_NCDESTROY); }},
+    {"DialogSentDestroy", [](HWND d, Attacker&) { Send(d, WM_DESTROY); }},
 };
 
 // The focus of the window's thread.
