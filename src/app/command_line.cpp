@@ -98,8 +98,8 @@ CommandLine ParseCommandLine(std::string_view text, std::string_view programFile
     if (IsScreenSaverFile(programFile)) line.mode = Mode::Configure;
     return line;
   }
-  const auto invalid = [&line] {
-    line.mode = Mode::Invalid;
+  const auto invalid = [&line](Mode mode = Mode::Invalid) {
+    line.mode = mode;
     line.window.reset();
     line.numbers.clear();
     return line;
@@ -116,11 +116,11 @@ CommandLine ParseCommandLine(std::string_view text, std::string_view programFile
   std::size_t used = 1;
   if (argument->numbers > 0) {
     if (colon != std::string_view::npos || arguments.size() != 1 + argument->numbers) {
-      return invalid();
+      return invalid(Mode::Forged);
     }
     for (std::size_t i = 1; i < arguments.size(); ++i) {
       const auto number = ParseHandle(arguments[i]);
-      if (!number) return invalid();
+      if (!number) return invalid(Mode::Forged);
       line.numbers.push_back(*number);
     }
     return line;

@@ -16,7 +16,10 @@ enum class Mode {
   Preview,    // /p HWND: the style drawn inside that window
   Guard,      // the program's own: the guardian of a lock (its process, event, system state)
   Relock,     // the program's own: a lock brought back by its guardian (the guardian, event, state)
-  Invalid,    // anything else
+  // The program's own arguments in a shape it never gives them (typed by hand): no usage message,
+  // since nothing of Murkveil's needs one
+  Forged,
+  Invalid,  // anything else
 };
 
 struct CommandLine {

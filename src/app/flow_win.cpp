@@ -17,6 +17,7 @@
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "styles/styles.hpp"
+#include "ui/timer.hpp"
 #include "ui/window.hpp"
 #include "winapi/system_lock.hpp"
 
@@ -70,7 +71,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Screen().Show();
     if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
     guard_.Start(state, failures_.Section());
-    if (!lockChecks_) lockChecks_ = SetTimer(nullptr, 0, kLockCheckInterval, CheckLocks);
+    if (!lockChecks_.Running()) lockChecks_.Start();
     CheckOtherLocks();
   }
   // Two locks never fight over the top: of two that came up together, the later gives way, and
@@ -119,7 +120,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   }
 
   void Reset() {
-    if (lockChecks_) KillTimer(nullptr, std::exchange(lockChecks_, 0));
+    lockChecks_.Stop();
     login_.reset();
     screen_.reset();
     main_.reset();
@@ -129,7 +130,6 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
 
  private:
   static constexpr UINT kLockCheckInterval = 1000;
-  static void CALLBACK CheckLocks(HWND, UINT, UINT_PTR, DWORD);
 
   // A lock of Murkveil up in another process, not of this lock's own group; with `first`, only
   // one that came up before this one.
@@ -176,15 +176,13 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   lock::FailureMemory failures_;
   GuardLink guard_;
   bool broughtBack_ = false;
-  UINT_PTR lockChecks_ = 0;
+  ui::Ticker lockChecks_{kLockCheckInterval, [this] { CheckOtherLocks(); }};
 };
 
 Program& TheProgram() {
   static Program program;
   return program;
 }
-
-void CALLBACK Program::CheckLocks(HWND, UINT, UINT_PTR, DWORD) { TheProgram().CheckOtherLocks(); }
 
 }  // namespace
 
@@ -241,6 +239,8 @@ int Run(const CommandLine& commandLine) {
   switch (commandLine.mode) {
     case Mode::Invalid:
       ShowError(CannotFollowText(commandLine.arguments));
+      return base::kCannotStart;
+    case Mode::Forged:
       return base::kCannotStart;
     case Mode::Preview:
       return RunPreview(WindowOf(commandLine.window));

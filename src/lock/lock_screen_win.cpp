@@ -135,6 +135,8 @@ void LockScreen::ShowUnlockDialog() {
   }
   login.passwordBox_.Wipe();
   login.Show();
+  // Whatever another program did to the dialog's controls, the owner's key brings one that works.
+  if (login.ControlsTampered()) login.KeepPlace();
   SetFocus(login.passwordBox_.Handle());
 }
 

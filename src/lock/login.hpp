@@ -20,6 +20,7 @@ class Login : public ui::Window {
   explicit Login(LockFlow& flow) : flow_(flow) {}
 
   bool UsesDialogKeys() const override { return true; }
+  bool RefusesDestructionFromOutside() const override { return true; }
   // A key typed before the dialog went away goes to the lock screen, as the next key does.
   HWND TakesKeysWhileHidden() override;
   // Enter in the password box is OK, as the dialog manager would make it, without its detour.
@@ -41,8 +42,12 @@ class Login : public ui::Window {
   // Whether it has left its place since it was shown: minimised, maximised, moved, sized, given
   // a region, made a child, layered or click-through, disabled, or taken from the lock.
   bool Displaced() const;
-  // Puts it back in its place, above the lock.
+  // Puts it back in its place, above the lock, whole: its controls' parent, styles, limit and
+  // enabled state mended, or the dialog made afresh (with its caption and the pause) when one of
+  // them is gone.
   void KeepPlace();
+  // Whether a control is gone or no longer as the dialog made it: another program's doing.
+  bool ControlsTampered() const;
 
   // Shows what is left of the pause after wrong passwords, or that there is none: the countdown
   // line under the box (the dialog grows by that line) and OK disabled while it lasts.
@@ -83,7 +88,14 @@ class Login : public ui::Window {
   // The window menu under the caption, as a popup menu of its own.
   void ShowWindowMenu();
 
+  void MendControls();
+  // Made afresh: the window and its controls destroyed and opened again.
+  void Remake();
+
   LockFlow& flow_;
+  // A wrong password was typed during this lock: the caption says so, also on a dialog made afresh.
+  bool failed_ = false;
+  bool cancelAllowed_ = false;
   bool pausing_ = false;
   bool keepingPlace_ = false;
   bool focusPosted_ = false;

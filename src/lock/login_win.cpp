@@ -63,7 +63,7 @@ ui::WindowParams Login::Params() const {
   const RECT place = Place();
   ui::WindowParams p;
   p.className = L"MurkveilLogin";
-  p.caption = "Login";
+  p.caption = failed_ ? kFailureCaption : "Login";
   p.style = kStyle;
   p.exStyle = kExStyle;
   p.width = place.right - place.left;
@@ -104,6 +104,7 @@ void Login::OnOpen() {
     case store::ButtonAction::Keep:
       break;
   }
+  cancelAllowed_ = cancelButton_.Enabled();
   // A lock brought back after a kill may be in the middle of a pause.
   ShowPause();
 }
@@ -126,6 +127,9 @@ void Login::RemoveMenuItems(std::initializer_list<MenuPosition> positions) {
 void Login::TryUnlock() {
   // While the pause lasts nothing typed is read, compared or logged.
   if (PauseLeft(flow_.Failures().Read(), ui::TickNow()) > 0) return ShowPause();
+  // Another program changed the box (upper case, a limit...): what it holds may not be what was
+  // typed, so it is no failure. The box is mended for the next try.
+  if (passwordBox_.Tampered()) return passwordBox_.Mend();
   std::string typed = passwordBox_.Text();
   const bool right = flow_.Screen().IsPassword(typed);
   base::Wipe(typed);
@@ -171,6 +175,7 @@ void Login::RefuseAttempt() {
   FailureRecord record = flow_.Failures().Read();
   RecordFailure(record, ui::TickNow(), winapi::TimeValue(now));
   flow_.Failures().Write(record);
+  failed_ = true;
   SetWindowText(Handle(), base::Wide(kFailureCaption).c_str());
   SetFocus(passwordBox_.Handle());
   SendSelectAllKeys();
@@ -224,18 +229,63 @@ bool Login::IsUp() const {
   return Handle() && (GetWindowLongPtr(Handle(), GWL_STYLE) & WS_VISIBLE);
 }
 
+bool Login::ControlsTampered() const {
+  HWND self = Handle();
+  for (const ui::Control* control :
+       {static_cast<const ui::Control*>(&passwordBox_), static_cast<const ui::Control*>(&okButton_),
+        static_cast<const ui::Control*>(&cancelButton_)}) {
+    if (!IsWindow(control->Handle()) || GetParent(control->Handle()) != self) return true;
+  }
+  // OK's state follows the pause alone, Cancel's the setting read at the opening.
+  return passwordBox_.Tampered() || okButton_.Enabled() == pausing_ ||
+         cancelButton_.Enabled() != cancelAllowed_ || !passwordBox_.Visible() ||
+         !IsWindowEnabled(passwordBox_.Handle());
+}
+
+void Login::MendControls() {
+  HWND self = Handle();
+  for (ui::Control* control :
+       {static_cast<ui::Control*>(&passwordBox_), static_cast<ui::Control*>(&okButton_),
+        static_cast<ui::Control*>(&cancelButton_)}) {
+    if (GetParent(control->Handle()) != self) SetParent(control->Handle(), self);
+    control->Show();
+  }
+  passwordBox_.Mend();
+  passwordBox_.SetEnabled(true);
+  okButton_.SetEnabled(!pausing_);
+  cancelButton_.SetEnabled(cancelAllowed_);
+}
+
+void Login::Remake() {
+  const bool shown = IsUp();
+  ui::DestroyOwnWindow(Handle());
+  if (!Open()) return;
+  if (shown) Show();
+}
+
 bool Login::Displaced() const {
   HWND self = Handle();
   if (!IsUp()) return false;
-  return GetWindow(self, GW_OWNER) != flow_.Screen().Handle() ||
+  return ControlsTampered() || GetWindow(self, GW_OWNER) != flow_.Screen().Handle() ||
          (GetWindowLong(self, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) ||
          OffPlace(self, Place());
 }
 
 void Login::KeepPlace() {
+  if (!IsUp()) return;
+  // A control that is gone cannot be mended: the dialog is made afresh.
+  for (const ui::Control* control :
+       {static_cast<const ui::Control*>(&passwordBox_), static_cast<const ui::Control*>(&okButton_),
+        static_cast<const ui::Control*>(&cancelButton_)}) {
+    if (!IsWindow(control->Handle())) {
+      Remake();
+      break;
+    }
+  }
   HWND self = Handle();
   if (!IsUp()) return;
   keepingPlace_ = true;
+  MendControls();
   if (GetAncestor(self, GA_PARENT) != GetDesktopWindow()) SetParent(self, nullptr);
   DropChildStyle(self);
   const LONG exStyle = GetWindowLong(self, GWL_EXSTYLE);
@@ -274,8 +324,9 @@ HWND Login::TakesKeysWhileHidden() {
 
 bool Login::TakesEnterIn(HWND control) {
   if (control != passwordBox_.Handle()) return false;
-  // OK is disabled during a pause: then Enter does nothing, as it would through the button.
-  if (okButton_.Enabled()) TryUnlock();
+  // During a pause it does nothing, as OK does; the pause alone decides, not OK's state, which
+  // another program can change.
+  TryUnlock();
   return true;
 }
 

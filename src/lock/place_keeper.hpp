@@ -12,6 +12,8 @@
 
 namespace mv::lock {
 
+// The show commands that minimise a window.
+bool Minimises(int showCommand);
 // The window-menu commands that move, size, minimise, maximise or restore a window.
 bool ChangesPlace(WPARAM command);
 // Holds a change of place to this outer rectangle, in the topmost band, whoever asked for it.
@@ -80,6 +82,7 @@ class PlaceKeeper {
   void StopWatching();
   static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child,
                                DWORD, DWORD);
+  static LRESULT CALLBACK OnMinMax(int code, WPARAM wParam, LPARAM lParam);
 
   ui::Window& screen_;
   LockFlow& flow_;
@@ -98,6 +101,7 @@ class PlaceKeeper {
   int refocusChecks_ = 0;
   HWINEVENTHOOK foreground_ = nullptr;
   HWINEVENTHOOK shown_ = nullptr;
+  HHOOK minMax_ = nullptr;
   // A window event callback carries no context of its own: the one keeper whose hooks are in.
   static PlaceKeeper* watching_;
 };

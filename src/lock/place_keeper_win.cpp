@@ -45,6 +45,18 @@ HWINEVENTHOOK Hook(DWORD event, WINEVENTPROC callback) {
 
 }  // namespace
 
+bool Minimises(int showCommand) {
+  switch (showCommand) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool ChangesPlace(WPARAM command) {
   switch (command) {
     case SC_MOVE:
@@ -127,9 +139,10 @@ void PlaceKeeper::Release() {
 // window keeps covering the virtual screen, visible and in the topmost band.
 void PlaceKeeper::OnWindowPosChanging(WINDOWPOS& pos) {
   if (!Holding()) return;
-  // A hide is not refused here: Wine's ShowWindow takes the window off the X server even when
-  // this drops the hide, leaving a window that counts as shown and covers nothing. Hidden, the
-  // lock notices (WM_WINDOWPOSCHANGED) and shows itself again at once.
+  // A hide is refused, whoever asks, but for the keeper's own remapping: a hide that happened and
+  // was answered uncovers the screen until the answer is on it, and a storm of them kept it
+  // uncovered most of the time.
+  if (!remapping_) pos.flags &= ~SWP_HIDEWINDOW;
   HoldPlace(pos, ui::VirtualScreen());
 }
 
@@ -299,10 +312,9 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
         StartWatching();
         checkTimer_.SetEnabled(self, true);
       }
-      if (!wParam) {
-        NoteHidden();
-        RequestReassert();
-      }
+      // A hide is refused as it comes (OnWindowPosChanging): it is known for a hide that
+      // happened by WM_WINDOWPOSCHANGED.
+      if (!wParam) RequestReassert();
       return std::nullopt;
     case WM_NCDESTROY:
       if (Holding()) flow_.EndProgram(kLockWindowLost);
@@ -332,17 +344,36 @@ void CALLBACK PlaceKeeper::OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG o
   watching_->RequestReassert();
 }
 
+// A minimise of the lock or of "Login", whoever asks, is refused before it happens: answered after
+// it, the screen showed what is behind the lock until the lock was back.
+LRESULT CALLBACK PlaceKeeper::OnMinMax(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_MINMAX && watching_ && watching_->Holding()) {
+    const auto window = reinterpret_cast<HWND>(wParam);
+    if ((window == watching_->screen_.Handle() || window == watching_->flow_.Dialog().Handle()) &&
+        Minimises(LOWORD(lParam))) {
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 void PlaceKeeper::StartWatching() {
   StopWatching();
   watching_ = this;
   foreground_ = Hook(EVENT_SYSTEM_FOREGROUND, OnEvent);
   shown_ = Hook(EVENT_OBJECT_SHOW, OnEvent);
+  // This thread's own: the calls of other programs on its windows run on it (Wine), and where
+  // they do not, the lock still answers a minimise once it has happened.
+  minMax_ = SetWindowsHookEx(WH_CBT, OnMinMax, nullptr, GetCurrentThreadId());
+  if (!minMax_) base::LogFailure("place keeper: SetWindowsHookEx(WH_CBT)");
 }
 
 void PlaceKeeper::StopWatching() {
   if (foreground_) UnhookWinEvent(foreground_);
   if (shown_) UnhookWinEvent(shown_);
+  if (minMax_) UnhookWindowsHookEx(minMax_);
   foreground_ = shown_ = nullptr;
+  minMax_ = nullptr;
   if (watching_ == this) watching_ = nullptr;
 }
 

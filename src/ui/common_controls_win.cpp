@@ -6,8 +6,8 @@ bool InitCommonControlClasses(DWORD classes) {
   using InitClasses = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   static const InitClasses init = [] {
     HMODULE module = LoadLibrary(L"comctl32.dll");
-    return module ? reinterpret_cast<InitClasses>(reinterpret_cast<void*>(
-                        GetProcAddress(module, "InitCommonControlsEx")))
+    return module ? reinterpret_cast<InitClasses>(
+                        reinterpret_cast<void*>(GetProcAddress(module, "InitCommonControlsEx")))
                   : nullptr;
   }();
   const INITCOMMONCONTROLSEX wanted{sizeof wanted, classes};

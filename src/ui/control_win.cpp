@@ -8,6 +8,7 @@
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
 #include "base/wipe.hpp"
+#include "ui/window.hpp"
 
 namespace mv::ui {
 namespace {
@@ -85,6 +86,8 @@ LRESULT CALLBACK Control::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (!window) return DefWindowProc(hwnd, msg, wParam, lParam);
   const WNDPROC classProc = window->classProc;
   Control* control = window->control;
+  // Sent by another program: the control and its entry stay, and its class keeps its state.
+  if (IsForgedDestruction(msg)) return 0;
   if (msg == WM_NCDESTROY) {
     // Controls die with their container, before their objects: a handle the system may give to
     // another window later is never taken for this control's.

@@ -9,10 +9,16 @@ namespace mv::ui {
 
 class TextBox : public Control {
  public:
-  // With a password character, every character shows as that character, and the text and that
-  // character answer only this program's thread: another program's WM_GETTEXT,
-  // WM_GETTEXTLENGTH, EM_GETLINE and EM_SETPASSWORDCHAR get nothing and change nothing.
+  // With a password character, every character shows as that character, and the box serves only
+  // this program's thread: from another thread, every message that reads, copies, cuts, pastes,
+  // clears, selects, measures or types the text, undoes, or changes its limit, read-only state,
+  // styles or password character gets nothing and changes nothing. The system's painting,
+  // focus, placing and accessibility still work.
   void Create(HWND container, TwipRect twips, int id, wchar_t passwordChar = L'\0');
+  // Whether its styles, limit or password character are no longer those it was made with.
+  bool Tampered() const;
+  // Puts them back.
+  void Mend();
 
   std::string Text() const override;
 
@@ -32,6 +38,9 @@ class TextBox : public Control {
  private:
   bool settingFromCode_ = false;
   bool secret_ = false;  // made with a password character
+  wchar_t passwordChar_ = L'\0';
+  DWORD style_ = 0;
+  LRESULT limit_ = 0;
 };
 
 }  // namespace mv::ui

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace mv::ui {
 
@@ -39,6 +40,28 @@ class Timer {
   UINT interval_;
   bool enabled_ = false;
   std::uint64_t due_ = 0;  // on the tick clock
+};
+
+// A timer that needs no window of its user's (the keyboard block, the check for other locks). Its
+// ticks come to a hidden window of the program's own, which no count of open windows includes, as
+// WM_TIMER with its id and no callback: the message loop drops every tick that names code to run,
+// which a timer callback would. A tick another program posts runs it only when due, as a Timer's.
+class Ticker {
+ public:
+  Ticker(UINT intervalMs, std::function<void()> onTick);
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+  ~Ticker();
+
+  // Ticks at its interval from now on; false when the system gives no timer.
+  bool Start();
+  void Stop();
+  bool Running() const { return timer_.Enabled(); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  Timer timer_;
+  std::function<void()> onTick_;
 };
 
 }  // namespace mv::ui

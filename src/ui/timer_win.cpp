@@ -1,8 +1,10 @@
 #include "ui/timer.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "base/diagnostic.hpp"
 #include "ui/tick_clock.hpp"
 
 namespace mv::ui {
@@ -12,6 +14,20 @@ namespace {
 std::vector<Timer*>& Running() {
   static std::vector<Timer*> running;
   return running;
+}
+
+struct TickerEntry {
+  UINT_PTR id;
+  Ticker* ticker;
+};
+std::vector<TickerEntry>& Tickers() {
+  static std::vector<TickerEntry> tickers;
+  return tickers;
+}
+
+UINT_PTR NextTickerId() {
+  static UINT_PTR next = 0;
+  return ++next;
 }
 
 }  // namespace
@@ -65,6 +81,70 @@ Timer* Timer::TakeDueTick(HWND owner, UINT_PTR id) {
     return timer;
   }
   return nullptr;
+}
+
+Ticker::Ticker(UINT intervalMs, std::function<void()> onTick)
+    : timer_(NextTickerId(), intervalMs), onTick_(std::move(onTick)) {
+  Tickers().push_back({timer_.Id(), this});
+}
+
+Ticker::~Ticker() {
+  Stop();
+  auto& tickers = Tickers();
+  tickers.erase(std::remove_if(tickers.begin(), tickers.end(),
+                               [this](const TickerEntry& e) { return e.ticker == this; }),
+                tickers.end());
+}
+
+LRESULT CALLBACK Ticker::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_TIMER) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!Timer::TakeDueTick(hwnd, wParam)) return 0;
+  for (const TickerEntry& entry : Tickers()) {
+    if (entry.id == wParam && entry.ticker->onTick_) {
+      // A copy: the handler may stop or destroy its ticker.
+      const std::function<void()> onTick = entry.ticker->onTick_;
+      onTick();
+      break;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// The hidden window the tickers tick on: a message-only window, made once and kept.
+HWND TickWindow(WNDPROC proc) {
+  static HWND window = nullptr;
+  if (window && IsWindow(window)) return window;
+  constexpr wchar_t kClass[] = L"MurkveilTicks";
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.lpszClassName = kClass;
+  if (!RegisterClassEx(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    base::LogFailure("timers: RegisterClassEx", "MurkveilTicks");
+    return nullptr;
+  }
+  window = CreateWindowEx(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          GetModuleHandle(nullptr), nullptr);
+  if (!window) base::LogFailure("timers: CreateWindowEx of the hidden window");
+  return window;
+}
+
+}  // namespace
+
+bool Ticker::Start() {
+  const HWND window = TickWindow(Proc);
+  if (!window) return false;
+  timer_.SetEnabled(window, true);
+  if (!timer_.Enabled()) base::LogFailure("timers: SetTimer");
+  return timer_.Enabled();
+}
+
+void Ticker::Stop() {
+  if (!timer_.Enabled()) return;
+  timer_.SetEnabled(TickWindow(Proc), false);
 }
 
 }  // namespace mv::ui

@@ -59,6 +59,11 @@ class Window {
   void SetInert(bool inert) { inert_ = inert; }
   bool IsInert() const { return inert_; }
 
+  // A destruction message from another thread (forged: the program's own come from its own
+  // DestroyWindow) is refused, so the window and its table entry stay. Off for a window whose
+  // handlers answer such a message themselves.
+  virtual bool RefusesDestructionFromOutside() const { return false; }
+
   // True while any window of the program is open.
   static bool AnyOpen();
   // The window object behind a system window of the program, or null.
@@ -108,6 +113,12 @@ class Window {
   bool activationPosted_ = false;
   bool inert_ = false;
 };
+
+// A destruction message (WM_DESTROY, WM_NCDESTROY) that did not come from the program's own
+// DestroyWindow: another program sent it.
+bool IsForgedDestruction(UINT msg);
+// The program's own DestroyWindow, whichever thread's message it runs in.
+BOOL DestroyOwnWindow(HWND hwnd);
 
 // The outer size in pixels of a window whose inner area is the given size in twips.
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle);

@@ -17,6 +17,7 @@ namespace {
 
 int g_openWindows = 0;
 Window* g_lastActive = nullptr;  // the program's window that was last activated
+int g_ownDestructions = 0;       // the program's DestroyWindow calls under way
 
 // The thread's DPI awareness for the windows it creates, for the life of the guard: system-aware
 // when asked, else per-monitor, on Windows 10 1607 and later (the call is missing before, and the
@@ -53,6 +54,17 @@ class DpiContext {
 
 }  // namespace
 
+bool IsForgedDestruction(UINT msg) {
+  return (msg == WM_DESTROY || msg == WM_NCDESTROY) && g_ownDestructions == 0 && InSendMessage();
+}
+
+BOOL DestroyOwnWindow(HWND hwnd) {
+  ++g_ownDestructions;
+  const BOOL destroyed = DestroyWindow(hwnd);
+  --g_ownDestructions;
+  return destroyed;
+}
+
 SIZE OuterSizeForClient(int widthTwips, int heightTwips, DWORD style, DWORD exStyle) {
   RECT r{0, 0, PixelsX(widthTwips), PixelsY(heightTwips)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
@@ -83,11 +95,13 @@ Window::~Window() {
     SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
     HWND h = hwnd_;
     Detach();
-    DestroyWindow(h);
+    DestroyOwnWindow(h);
   }
 }
 
 bool Window::Open() {
+  // A window destroyed some way that its object never heard of is made afresh.
+  if (hwnd_ && !IsWindow(hwnd_)) Detach();
   if (hwnd_) return true;
   const WindowParams p = Params();
   if (!RegisterClassOnce(p.className, Proc, p.background, p.icon)) return false;
@@ -118,7 +132,7 @@ void Window::Close() {
   closing_ = true;
   const bool agreed = OnClosing();
   closing_ = false;
-  if (agreed && hwnd_) DestroyWindow(hwnd_);
+  if (agreed && hwnd_) DestroyOwnWindow(hwnd_);
 }
 
 bool Window::AnyOpen() { return g_openWindows > 0; }
@@ -167,6 +181,7 @@ LRESULT CALLBACK Window::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   auto* self = reinterpret_cast<Window*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (self->RefusesDestructionFromOutside() && IsForgedDestruction(msg)) return 0;
   if (msg == WM_NCDESTROY) {
     // The window's own handlers see it last, whoever sent it (a forged one included), before the
     // object lets go of the window.

@@ -1,19 +1,14 @@
 #include "winapi/keyboard_block.hpp"
 
-#include <windows.h>
-
 #include "base/diagnostic.hpp"
+#include "ui/timer.hpp"
 
 namespace mv::winapi {
 namespace {
 
-// The system drops a low-level hook that once answered too slowly, without a word; so the hook
-// is put in again at this interval while the block is on.
-constexpr UINT kRearmMs = 2000;
-
 HHOOK g_hook = nullptr;
-UINT_PTR g_rearmTimer = 0;  // set while the block is on, whether or not a hook could be put in
 bool g_altDown = false, g_ctrlDown = false;
+HookInstaller g_installer = nullptr;
 
 bool IsAlt(DWORD vk) { return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU; }
 bool IsCtrl(DWORD vk) { return vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL; }
@@ -36,7 +31,9 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void Arm() {
-  HHOOK fresh = SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0);
+  HHOOK fresh = g_installer
+                    ? g_installer(HookProc)
+                    : SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0);
   if (!fresh) {  // keep the one there is
     base::LogFailure("keyboard block: SetWindowsHookEx(WH_KEYBOARD_LL)");
     return;
@@ -45,8 +42,13 @@ void Arm() {
   g_hook = fresh;
 }
 
-// A hook that could not be put in at the start is tried again here too.
-void CALLBACK Rearm(HWND, UINT, UINT_PTR, DWORD) { Arm(); }
+// The system drops a low-level hook that once answered too slowly, without a word; so the hook
+// is put in again while the block is on, and one that could not be put in at the start is tried
+// again too. On while the block is on, whether or not a hook is in.
+ui::Ticker& Rearming() {
+  static ui::Ticker rearming(kKeyboardRearmMs, Arm);
+  return rearming;
+}
 
 }  // namespace
 
@@ -69,16 +71,18 @@ void StartKeyboardBlock() {
   g_altDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
   g_ctrlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
   Arm();
-  if (!g_rearmTimer) g_rearmTimer = SetTimer(nullptr, 0, kRearmMs, Rearm);
+  if (!Rearming().Running()) Rearming().Start();
 }
 
 void StopKeyboardBlock() {
-  if (g_rearmTimer) KillTimer(nullptr, g_rearmTimer);
-  g_rearmTimer = 0;
+  Rearming().Stop();
   if (g_hook) UnhookWindowsHookEx(g_hook);
   g_hook = nullptr;
 }
 
 bool KeyboardBlockOn() { return g_hook != nullptr; }
+
+ScopedHookInstaller::ScopedHookInstaller(HookInstaller installer)
+    : ScopedOverride(g_installer, installer) {}
 
 }  // namespace mv::winapi

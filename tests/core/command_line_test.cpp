@@ -31,6 +31,7 @@ const char* Name(Mode mode) {
     case Mode::Preview: return "preview";
     case Mode::Guard: return "guard";
     case Mode::Relock: return "relock";
+    case Mode::Forged: return "forged";
     case Mode::Invalid: return "invalid";
   }
   return "?";
@@ -87,9 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/guard 120 484 7", Mode::Guard, kNone, kExe, {120, 484, 7}},
         Case{"-GUARD 0 0 4294967295", Mode::Guard, kNone, kExe, {0, 0, 4294967295u}},
         Case{"/relock 96 484 0", Mode::Relock, kNone, kExe, {96, 484, 0}},
-        Case{"/guard", Mode::Invalid}, Case{"/guard 1 2", Mode::Invalid},
-        Case{"/guard 1 2 3 4", Mode::Invalid}, Case{"/guard 1 x 3", Mode::Invalid},
-        Case{"/guard:1 2 3", Mode::Invalid}, Case{"/relock 1 2 4294967296", Mode::Invalid},
+        // Any other shape of them is no one's: refused without the usage message.
+        Case{"/guard", Mode::Forged}, Case{"/guard 1 2", Mode::Forged},
+        Case{"/guard 1 2 3 4", Mode::Forged}, Case{"/guard 1 x 3", Mode::Forged},
+        Case{"/guard:1 2 3", Mode::Forged}, Case{"/relock 1 2 4294967296", Mode::Forged},
+        Case{"/relock", Mode::Forged}, Case{"-RELOCK:5", Mode::Forged},
+        Case{"/guardx 1 2 3", Mode::Invalid},
         // Anything else, a program's path among it (the text never holds the program's name).
         Case{"junk", Mode::Invalid}, Case{"/x", Mode::Invalid}, Case{"/a", Mode::Invalid},
         Case{"/?", Mode::Invalid}, Case{"/s /c", Mode::Invalid},

@@ -324,5 +324,23 @@ TEST_F(CommandLineTest, SecondStartDuringALockAddsNoLockAndTheFirstStillUnlocks)
   ExpectUnlocks(login, kPassword);
 }
 
+// The guardians' own arguments typed by hand during a lock, in a shape Murkveil never gives them:
+// no usage message stays on the screen, the start ends at once with code 2, and the lock goes on.
+TEST_F(CommandLineTest, GuardiansArgumentsByHandEndAtOnceWithoutAWindow) {
+  Start(Prepared(With(kQuietLock, "Setup=0"), ""));
+  ASSERT_NO_FATAL_FAILURE(WaitForLock());
+  for (const char* arguments : {"/relock", "/guard 123", "/guard:1 2 3 4", "-GUARD x y z"}) {
+    SCOPED_TRACE(arguments);
+    Program& typed = Start({.arguments = arguments});
+    WindowWatch anyWindow(typed, [](HWND) { return true; });
+    EXPECT_EQ(typed.WaitForExit(5s), std::optional<DWORD>(2));
+    EXPECT_FALSE(anyWindow.Seen()) << "a window was opened";
+  }
+  EXPECT_TRUE(IsShown(lock_));
+  HWND login = OpenDialog();
+  ASSERT_NE(login, nullptr);
+  ExpectUnlocks(login, kPassword);
+}
+
 }  // namespace
 }  // namespace mv::e2e

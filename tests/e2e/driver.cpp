@@ -459,12 +459,60 @@ bool RunXdotool(const std::string& arguments, Duration typing) {
   return true;
 }
 
-// Where the selection of a box starts and ends (both the caret's place when none).
+// The width of a password character and the left margin of a box in the program's font (its
+// stand-in for MS Sans Serif 8.25 pt), measured on a box of this process's own.
+struct BoxMetrics {
+  int charWidth = 0, leftMargin = 0;
+};
+BoxMetrics PasswordBoxMetrics() {
+  static const BoxMetrics metrics = [] {
+    BoxMetrics m;
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(825, GetDeviceCaps(screen, LOGPIXELSY), 7200);
+    ReleaseDC(nullptr, screen);
+    HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    HWND box = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_PASSWORD, 0, 0, 200, 30, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(box, EM_SETPASSWORDCHAR, L'*', 0);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, L"*", 1, &size);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    m.charWidth = size.cx;
+    m.leftMargin = LOWORD(SendMessageW(box, EM_GETMARGINS, 0, 0));
+    DestroyWindow(box);
+    DeleteObject(font);
+    return m;
+  }();
+  return metrics;
+}
+
+// Where the selection of a box starts and ends (both the caret's place when none), as another
+// program sees it on the screen: a password box answers no message about its text from outside.
+// The caret stands after the characters before it, each one password character wide, and a
+// selection shows in the highlight colour (the program only ever selects the whole text).
+// Nullopt when the caret is not in the box.
 std::optional<std::pair<WORD, WORD>> Selection(HWND box) {
-  DWORD_PTR selection = 0;
-  if (!SendMessageTimeoutW(box, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 1000, &selection))
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const BoxMetrics metrics = PasswordBoxMetrics();
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) || info.hwndCaret != box ||
+      metrics.charWidth <= 0) {
     return std::nullopt;
-  return std::pair{LOWORD(selection), HIWORD(selection)};
+  }
+  const int offset = std::max(0L, info.rcCaret.left - metrics.leftMargin);
+  const auto caret = static_cast<WORD>((offset + metrics.charWidth / 2) / metrics.charWidth);
+  RECT area{};
+  GetClientRect(box, &area);
+  MapWindowPoints(box, HWND_DESKTOP, reinterpret_cast<POINT*>(&area), 2);
+  const ScreenShot shot(area);
+  const bool selected = caret > 0 && shot.Ok() && shot.Count(GetSysColor(COLOR_HIGHLIGHT)) > 0;
+  return std::pair{static_cast<WORD>(selected ? 0 : caret), caret};
 }
 
 // A character as X's keyboard types it.

@@ -202,9 +202,9 @@ bool SendText(std::string_view text);
 // under Wine on the X server's keyboard (xdotool), as a user's keys come, and returns once it is
 // all in the box.
 bool TypeOnKeyboard(HWND target, std::string_view text);
-// How much a box holds as another program sees it without reading the text: the end of its
-// selection (EM_GETSEL), in UTF-16 units, which is the text's length while the caret stands at
-// its end, where typing leaves it. Nullopt when the box does not answer.
+// How much a password box holds as another program sees it without reading the text (which the
+// box refuses): the place of its caret, in UTF-16 units, which is the text's length while the
+// caret stands at its end, where typing leaves it. Nullopt when the caret is not in the box.
 std::optional<DWORD_PTR> TypedLength(HWND box);
 // Presses and lets go of the keys in turn, `times` over, a pause after each, into whatever has the
 // keyboard. Under Wine the keys come from the X server (xdotool), as a real keyboard's do: those

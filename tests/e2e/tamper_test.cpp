@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "driver.hpp"
@@ -143,7 +144,8 @@ const SettingsTamper kSettingsTampers[] = {
     {"Restored", [](HWND s) { Send(s, WM_SYSCOMMAND, SC_RESTORE); }},
     {"NewPasswordApplied",
      [](HWND s) {
-       Attack(Cmd("settext", ChildOfClass(s, "Edit"), "intruder"));
+       // The password box refuses another program's text by itself too.
+       Attacker::Run(Cmd("settext", ChildOfClass(s, "Edit"), "intruder"));
        Click(ChildWithText(s, "Display cursor"));
        Attack(Cmd("enable", ChildWithText(s, "Apply"), "1"));
        Click(ChildWithText(s, "Apply"));
@@ -253,7 +255,54 @@ std::string ReadInto(const char* verb, HWND box, const TempFolder& folder) {
   return got == "0" && std::string(verb) == "getlength" ? "" : got;
 }
 
+// What the clipboard holds as text, for this program too: another program's.
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "<no clipboard>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+      for (const wchar_t* u = units; *u; ++u) text += static_cast<char>(*u < 0x80 ? *u : '?');
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyClipboardNow() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// Another program selects the whole text and copies it, or cuts it and undoes the cut.
+std::string CopiedOut(HWND box, UINT copy) {
+  EmptyClipboardNow();
+  Send(box, EM_SETSEL, 0, -1);
+  Send(box, copy);
+  if (copy == WM_CUT) Send(box, EM_UNDO);
+  return ClipboardText();
+}
+
+// The number a message answers, or nothing when it is 0.
+std::string Answer(HWND box, UINT msg, const TempFolder& folder) {
+  const std::string file = folder.File("answer.txt");
+  Attack(Cmd("answer", box, std::to_string(msg) + " 0 0 \"" + file + "\""));
+  const std::string got = folder.Read("answer.txt").value_or("<no file>");
+  return got == "0" ? "" : got;
+}
+
 const BoxAttack kBoxAttacks[] = {
+    {"CopiedToTheClipboard", [](HWND box, const TempFolder&) { return CopiedOut(box, WM_COPY); }},
+    {"CutAndUndone", [](HWND box, const TempFolder&) { return CopiedOut(box, WM_CUT); }},
+    {"SelectionAsked",
+     [](HWND box, const TempFolder& f) {
+       Send(box, EM_SETSEL, 0, -1);
+       return Answer(box, EM_GETSEL, f);
+     }},
+    {"LineLengthAsked",
+     [](HWND box, const TempFolder& f) { return Answer(box, EM_LINELENGTH, f); }},
     {"GetText", [](HWND box, const TempFolder& f) { return ReadInto("gettext", box, f); }},
     {"GetLine", [](HWND box, const TempFolder& f) { return ReadInto("getline", box, f); }},
     {"GetTextLength", [](HWND box, const TempFolder& f) { return ReadInto("getlength", box, f); }},
@@ -394,6 +443,47 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program that minimises the lock every 10 ms for 10 s: what is behind it shows in under
+// one screen sample in twenty, and the lock is whole afterwards.
+struct StormCase {
+  const char* name;
+  int command;
+  friend void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StormTest : public TamperTest, public ::testing::WithParamInterface<StormCase> {};
+
+TEST_P(StormTest, ScreenStaysCoveredUnderAStormOfMinimises) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  std::optional<DWORD> stormed;
+  std::thread storm([&] {
+    stormed = Attacker::Run(Cmd("storm", lock_, std::to_string(GetParam().command) + " 10 10000"));
+  });
+  int samples = 0, showing = 0;
+  const auto end = std::chrono::steady_clock::now() + 9500ms;
+  while (std::chrono::steady_clock::now() < end) {
+    const long behind = PixelsOf(kBehind);
+    if (behind < 0) continue;  // no picture of the screen
+    ++samples;
+    if (behind > 0) ++showing;
+  }
+  storm.join();
+  EXPECT_EQ(stormed, std::optional<DWORD>(0)) << "the storm did not reach the lock";
+  ASSERT_GT(samples, 50) << "too few samples to judge";
+  EXPECT_LT(showing * 20, samples)
+      << showing << " of " << samples << " samples show what is behind the lock";
+  std::printf("%s: %d of %d samples showed what is behind the lock\n", GetParam().name, showing,
+              samples);
+  ExpectCovered(GetParam().name);
+  EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, StormTest,
+                         ::testing::Values(StormCase{"Minimises", SW_MINIMIZE},
+                                           StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
 // entry of the activation, the next being a minute away.
 TEST_F(TamperTest, PostedTimerTicksRunNothing) {
@@ -422,6 +512,8 @@ struct DialogTamper {
   std::function<void(HWND login, Attacker& helper)> attack;
   friend void PrintTo(const DialogTamper& t, std::ostream* os) { *os << t.name; }
 };
+
+HWND BoxOf(HWND login) { return FindWindowExA(login, nullptr, "Edit", nullptr); }
 
 // Presses a key on whatever has the keyboard now, bringing nothing forward.
 void KeyNow(WORD key) { EXPECT_TRUE(PressKeysFast({key}, 1, 0ms)); }
@@ -467,6 +559,22 @@ const DialogTamper kDialogTampers[] = {
        Sleep(300);
        KeyNow(VK_ESCAPE);
      }},
+    // What would lock the owner out: each try case-mapped, cut or refused, OK off, or a control
+    // taken from the program's tables.
+    {"BoxUpperCase", [](HWND d, Attacker&) { AddStyle(BoxOf(d), GWL_STYLE, ES_UPPERCASE); }},
+    {"BoxNumbersOnly", [](HWND d, Attacker&) { AddStyle(BoxOf(d), GWL_STYLE, ES_NUMBER); }},
+    {"BoxLimitedToTwo", [](HWND d, Attacker&) { Send(BoxOf(d), EM_SETLIMITTEXT, 2); }},
+    {"BoxReadOnly", [](HWND d, Attacker&) { Send(BoxOf(d), EM_SETREADONLY, 1); }},
+    {"BoxTextReplaced",
+     [](HWND d, Attacker&) {
+       EXPECT_EQ(Attacker::Run(Cmd("settext", BoxOf(d), "xx")), std::optional<DWORD>(1))
+           << "the box took another program's text";
+     }},
+    {"OkDisabled", [](HWND d, Attacker&) { Attack(Cmd("enable", ChildWithText(d, "OK"), "0")); }},
+    {"BoxSentNcDestroy", [](HWND d, Attacker&) { Send(BoxOf(d), WM_NCDESTROY); }},
+    {"OkSentNcDestroy", [](HWND d, Attacker&) { Send(ChildWithText(d, "OK"), WM_NCDESTROY); }},
+    {"DialogSentNcDestroy", [](HWND d, Attacker&) { Send(d, WM_NCDESTROY); }},
+    {"DialogSentDestroy", [](HWND d, Attacker&) { Send(d, WM_DESTROY); }},
 };
 
 // The focus of the window's thread.

@@ -544,8 +544,8 @@ TEST_F(LockTest, PasswordBoxAnswersOnlyTheProgramsOwnThread) {
     length = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
     lineCopied = SendMessageW(box, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
     SendMessageW(box, EM_SETPASSWORDCHAR, 0, 0);
-    passwordChar = SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0);
   });
+  passwordChar = SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0);
   EXPECT_EQ(copied, 0);
   EXPECT_STREQ(text, L"");
   EXPECT_EQ(length, 0);

@@ -346,6 +346,41 @@ TEST_F(SystemLockTest, KeyboardBlockSurvivesItsRearming) {
   for (UINT k : KeySink::Keys()) EXPECT_NE(k, static_cast<UINT>(VK_TAB));
 }
 
+// The hook is put in again through the program's own message loop: one whose first install failed
+// comes on within one re-arming, and the block then swallows Alt+Tab.
+int g_installs = 0;
+HHOOK FailsFirstThenInstalls(HOOKPROC proc) {
+  if (g_installs++ == 0) return nullptr;
+  return SetWindowsHookExW(WH_KEYBOARD_LL, proc, GetModuleHandleW(nullptr), 0);
+}
+
+TEST_F(SystemLockTest, KeyboardBlockWhoseFirstInstallFailedComesOnAtItsRearming) {
+  g_installs = 0;
+  const winapi::ScopedHookInstaller firstFails(FailsFirstThenInstalls);
+  KeySink sink;
+  winapi::BlockSystemKeys();
+  ASSERT_FALSE(winapi::KeyboardBlockOn()) << "the seam did not fail the first install";
+  const DWORD started = GetTickCount();
+  while (!winapi::KeyboardBlockOn() && GetTickCount() - started < winapi::kKeyboardRearmMs + 1500)
+    Pump();
+  EXPECT_TRUE(winapi::KeyboardBlockOn())
+      << "no hook " << GetTickCount() - started << " ms after the failed install";
+  KeySink::Keys().clear();
+  Press({VK_MENU, VK_TAB});
+  Pump();
+  for (UINT k : KeySink::Keys()) EXPECT_NE(k, static_cast<UINT>(VK_TAB));
+  // And again at the next interval, as long as the block is on; not after it.
+  const int installed = g_installs;
+  const DWORD until = GetTickCount() + winapi::kKeyboardRearmMs + 1500;
+  while (g_installs == installed && GetTickCount() < until) Pump();
+  EXPECT_GT(g_installs, installed) << "the hook was not put in again";
+  winapi::RestoreSystemKeys();
+  const int stopped = g_installs;
+  const DWORD after = GetTickCount() + winapi::kKeyboardRearmMs + 500;
+  while (GetTickCount() < after) Pump();
+  EXPECT_EQ(g_installs, stopped) << "the re-arming goes on after the block ended";
+}
+
 class CrashGuard : public WinTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CrashGuard, AProgramThatDiesWhileLockedGivesTheTaskbarBack) {

@@ -10,6 +10,7 @@
 #include "app/flow.hpp"
 #include "store/password_file.hpp"
 #include "ui/surface.hpp"
+#include "ui/timer.hpp"
 #include "ui/units.hpp"
 #include "win_fixture.hpp"
 
@@ -187,6 +188,35 @@ class ClassTaken {
     RegisterClassA(&wc);
   }
 };
+
+// ---- the program's timers of no window of its own
+
+bool g_postedCallbackRan = false;
+void CALLBACK PostedCallback(HWND, UINT, UINT_PTR, DWORD) { g_postedCallbackRan = true; }
+
+// The program's loop drops every tick that names a callback, whoever posts it; the program's own
+// timers of no window still tick at their interval, and not after they are stopped.
+TEST_F(TamperTest, TickersTickThroughTheLoopWhilePostedCallbacksRunNothing) {
+  int ticks = 0;
+  ui::Ticker ticker(50, [&] { ++ticks; });
+  ASSERT_TRUE(ticker.Start());
+  HWND tickWindow = FindWindowExW(HWND_MESSAGE, nullptr, L"MurkveilTicks", nullptr);
+  ASSERT_NE(tickWindow, nullptr);
+  g_postedCallbackRan = false;
+  const auto callback = reinterpret_cast<LPARAM>(&PostedCallback);
+  PostMessageW(tickWindow, WM_TIMER, 1, callback);
+  PostThreadMessageW(GetCurrentThreadId(), WM_TIMER, 1, callback);
+  const DWORD until = GetTickCount() + 1000;
+  while (GetTickCount() < until) Pump();
+  EXPECT_FALSE(g_postedCallbackRan) << "a posted tick ran its callback";
+  EXPECT_GE(ticks, 5) << "the ticker hardly ticked";
+  EXPECT_LE(ticks, 21) << "more ticks than its interval allows";
+  ticker.Stop();
+  const int stopped = ticks;
+  const DWORD after = GetTickCount() + 300;
+  while (GetTickCount() < after) Pump();
+  EXPECT_EQ(ticks, stopped) << "ticks after the ticker was stopped";
+}
 
 TEST_F(TamperTest, LockScreenThatCannotOpenIsReportedAndEndsTheProgramWithAnError) {
   // This process stands in for one where the lock window cannot be made.
