@@ -126,11 +126,17 @@ start_monitor_desk() {  # FILE LOG
 
 # The modes a monitor desk's tests give its monitors, on every output they use, then the first
 # layout, which scripts/on-desk.sh lays out again before each test.
+# The dummy driver reports an output connected only once it has shown a mode and been probed
+# since (as a plain query probes), and Wine leaves disconnected outputs out, reading them without a
+# probe: a monitor switched on later would never reach Wine. So each output is shown and probed
+# once here, and stays connected while off.
 prepare_monitor_desk() {
   local output
   for output in DUMMY1 DUMMY2; do
     xrandr --addmode "$output" 1024x768 && xrandr --addmode "$output" 800x600 || return 1
   done
+  xrandr --output DUMMY1 --mode 1024x768 --pos 1024x0 --output DUMMY2 --mode 1024x768 \
+    --pos 2048x0 && xrandr --query >/dev/null || return 1
   reset_monitors
 }
 reset_monitors() {

@@ -57,14 +57,24 @@ clang_tidy() {
 }
 
 wines=$(wine_list)
-# CTest runs a desk's tests one at a time, and a monitor desk's (MURKVEIL_MONITOR_DESKS) beside them.
+# The tests of several monitors run on monitor desks (Xorg's dummy driver, which only root may
+# start with a configuration of its own): two by default as root, none otherwise, when they are
+# left out.
+if [ -z "${MURKVEIL_MONITOR_DESKS:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then MURKVEIL_MONITOR_DESKS=2; else MURKVEIL_MONITOR_DESKS=0; fi
+fi
+export MURKVEIL_MONITOR_DESKS
+monitor_tests=()
+[ "$MURKVEIL_MONITOR_DESKS" -gt 0 ] || monitor_tests=(--label-exclude monitors)
+# CTest runs a desk's tests one at a time, and a monitor desk's beside them.
 wine_tests_on() {  # VERSION
   local resources
   resources="$(wine_build "$1")/desks/resources.json"
-  say "core, in-process and end-to-end tests under Wine $1, on $desks desk(s)"
+  say "core, in-process and end-to-end tests under Wine $1, on $desks desk(s)" \
+    "and $MURKVEIL_MONITOR_DESKS monitor desk(s)"
   MURKVEIL_WINE=$1 "$ROOT/scripts/with-desks.sh" --count "$desks" ctest --test-dir "$BUILD_WIN" \
-    --output-on-failure -j $((desks + ${MURKVEIL_MONITOR_DESKS:-0})) \
-    --resource-spec-file "$resources" --timeout 180
+    --output-on-failure -j $((desks + MURKVEIL_MONITOR_DESKS)) \
+    --resource-spec-file "$resources" --timeout 180 "${monitor_tests[@]}"
 }
 wine_results=()
 wine_tests() {
