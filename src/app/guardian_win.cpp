@@ -48,6 +48,9 @@ constexpr DWORD kNamingTimeout = 10000;
 constexpr DWORD kMutexTimeout = 5000;
 // How often the roll is read while every member runs, and while one is being started.
 constexpr DWORD kSettledLook = 500;
+// How long a start waits for what it started to run as a member before it goes on (a later look
+// lets the start's job go then).
+constexpr DWORD kReadyWait = 3000;
 constexpr DWORD kUnsettledLook = 50;
 
 DWORD Self() { return GetCurrentProcessId(); }
@@ -420,6 +423,14 @@ void Group::Start(int slot) {
   if (started.job) starts_[started.info.dwProcessId] = std::move(started.job);
   roll_->pid[slot] = static_cast<LONG>(started.info.dwProcessId);
   Remember(started.info.dwProcessId);
+  // Until it runs as a member, its job ends it with this one; that time is kept short, so that a
+  // kill of this member right after the start leaves the start running.
+  for (DWORD waited = 0; waited < kReadyWait && IsRunning(started.info.hProcess) &&
+                         static_cast<DWORD>(roll_->ready[slot]) != started.info.dwProcessId;
+       waited += 5) {
+    Sleep(5);
+  }
+  ReleaseStarts();
 }
 
 void Group::StartGuardian(int slot) {

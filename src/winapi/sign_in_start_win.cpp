@@ -24,7 +24,7 @@ bool StartAtNextSignIn(std::string_view programPath) {
     const std::wstring command = SignInCommand(programPath);
     status =
         RegSetValueExW(key, kSignInValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+                       static_cast<DWORD>(command.size() + 1) * DWORD{sizeof(wchar_t)});
     RegCloseKey(key);
   }
   if (status == ERROR_SUCCESS) return true;

@@ -75,7 +75,8 @@ inline bool EndProcessesInFolder(const std::string& folder, std::chrono::millise
     } else {
       std::vector<int> unix;
       for (DWORD pid : processes) {
-        if (const int found = UnixPidOf(pid)) unix.push_back(found);
+        const std::vector<int> found = UnixPidsOf(pid);
+        unix.insert(unix.end(), found.begin(), found.end());
       }
       const std::string named = lower(folder + "\\");
       for (const UnixProcess& process : UnixProcessesOfThisPrefix()) {

@@ -75,15 +75,18 @@ inline std::vector<UnixProcess> UnixProcessesOfThisPrefix() {
   return found;
 }
 
-// The Linux pid of a Windows process of this prefix; 0 when it is not found (not yet running).
-inline int UnixPidOf(DWORD pid) {
+// The Linux processes of a Windows process of this prefix; none when it is not found (not yet
+// running). More than one when a start of its own is between fork and exec: that copy of it holds
+// its memory too, and goes with it.
+inline std::vector<int> UnixPidsOf(DWORD pid) {
+  std::vector<int> found;
   using Query = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
   static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-  if (!query) return 0;
+  if (!query) return found;
   std::vector<std::pair<DWORD, ULONG_PTR>> threads;  // id and block address
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
@@ -102,7 +105,7 @@ inline int UnixPidOf(DWORD pid) {
     if (thread) CloseHandle(thread);
   }
   CloseHandle(snapshot);
-  if (threads.empty()) return 0;
+  if (threads.empty()) return found;
   for (const UnixProcess& process : UnixProcessesOfThisPrefix()) {
     const std::string memory = "Z:\\proc\\" + std::to_string(process.pid) + "\\mem";
     HANDLE file = CreateFileA(memory.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -121,9 +124,9 @@ inline int UnixPidOf(DWORD pid) {
       }
     }
     CloseHandle(file);
-    if (match) return process.pid;
+    if (match) found.push_back(process.pid);
   }
-  return 0;
+  return found;
 }
 
 inline bool UnixProcessGone(int pid) {
@@ -211,15 +214,15 @@ inline bool KillFromOutside(const std::vector<DWORD>& pids,
   }
   std::vector<int> unix;
   for (DWORD pid : pids) {
-    int found = 0;
+    std::vector<int> found;
     // A process just started may not have its first thread's block yet.
-    for (int tries = 0; tries < 100 && !(found = UnixPidOf(pid)); ++tries) {
+    for (int tries = 0; tries < 100 && (found = UnixPidsOf(pid)).empty(); ++tries) {
       HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
       const bool ended = !process || WaitForSingleObject(process, 20) == WAIT_OBJECT_0;
       if (process) CloseHandle(process);
       if (ended) break;
     }
-    if (found) unix.push_back(found);
+    unix.insert(unix.end(), found.begin(), found.end());
   }
   return EndUnixProcesses(unix, timeout);
 }

@@ -219,7 +219,7 @@ void ChildProcess::Detach() {
   if (process_) CloseHandle(process_);
   process_ = nullptr;
   pid_ = 0;
-  unixPid_ = 0;
+  unixPids_.clear();
 }
 
 ChildProcess::~ChildProcess() {
@@ -264,7 +264,7 @@ bool ChildProcess::Attach(DWORD pid) {
   process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   pid_ = process_ ? pid : 0;
   // Found now, so that a kill later comes at once.
-  if (process_ && folders::UnderWine()) unixPid_ = folders::UnixPidOf(pid);
+  if (process_ && folders::UnderWine()) unixPids_ = folders::UnixPidsOf(pid);
   return process_ != nullptr;
 }
 
@@ -304,8 +304,8 @@ void ChildProcess::Kill() {
   if (HANDLE plain = OpenProcess(PROCESS_TERMINATE, FALSE, pid_)) {
     TerminateProcess(plain, 0xDEAD);
     CloseHandle(plain);
-  } else if (unixPid_) {
-    folders::EndUnixProcesses({unixPid_}, 10s);
+  } else if (!unixPids_.empty()) {
+    folders::EndUnixProcesses(unixPids_, 10s);
   } else {
     folders::KillFromOutside({pid_});
   }

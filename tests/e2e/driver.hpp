@@ -132,7 +132,7 @@ class ChildProcess {
   HANDLE process_ = nullptr;
   HANDLE job_ = nullptr;
   DWORD pid_ = 0;
-  int unixPid_ = 0;  // under Wine, once known
+  std::vector<int> unixPids_;  // under Wine, once known
 };
 
 // One run of murkveil.exe, with the folder's separate current directory.
