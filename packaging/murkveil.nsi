@@ -15,6 +15,9 @@
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Murkveil"
 !define DESKTOP_KEY "Control Panel\Desktop"
+; Where a lock names the program for the next sign-in (src/winapi/sign_in_start.hpp).
+!define SIGN_IN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define SIGN_IN_VALUE "Murkveil"
 
 Unicode true
 ManifestDPIAware true
@@ -171,4 +174,6 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; A lock that was ended without its password would start again at the next sign-in.
+  DeleteRegValue HKCU "${SIGN_IN_KEY}" "${SIGN_IN_VALUE}"
 SectionEnd

@@ -3,7 +3,8 @@
 # AddressSanitizer and UBSan and checks it with clang-tidy (.clang-tidy), runs the core,
 # in-process and end-to-end tests under Wine on desks (scripts/with-desks.sh: an Xvfb display and
 # a Wine prefix each, one test at a time on each), fuzzes the parsers for a short bounded time, and
-# builds the release and checks it under Wine (tests/release/test.sh).
+# builds the release and checks it under Wine (tests/release/test.sh), and checks that a restart
+# under Wine brings the lock back (tests/restart/test.sh).
 # The Wine tests run on each Wine that MURKVEIL_WINES names ("8 10" by default, the order they run
 # in): 8 is this machine's, 10 Debian 13's in the chroot of scripts/wine10.sh; each on desks of
 # its own, one Wine after the other, and each Wine's result and time are printed.
@@ -111,7 +112,12 @@ stages=(native_core clang_tidy)
 for fuzzer in "$BUILD_NATIVE"/fuzz_*; do
   [ -x "$fuzzer" ] && stages+=("fuzz $fuzzer")
 done
-stages+=(release)
+restart() {
+  say "a restart under Wine, in a prefix of its own"
+  "$ROOT/tests/restart/test.sh"
+}
+
+stages+=(release restart)
 
 failed=()
 # A stage's name in the summary: the fuzzer's for a fuzzing stage.
@@ -126,8 +132,8 @@ timed() {
 }
 
 if [ "$desks" -gt 1 ]; then
-  # Beside the Wine tests: none of these uses a desk (the release check has a prefix and an Xvfb
-  # of its own). Their logs wait in build/stages until the Wine tests have ended.
+  # Beside the Wine tests: none of these uses a desk (the release and restart checks have a
+  # prefix and an Xvfb of their own). Their logs wait in build/stages until the Wine tests have ended.
   mkdir -p "$ROOT/build/stages"
   pids=()
   for i in "${!stages[@]}"; do

@@ -38,4 +38,9 @@ struct CommandLine {
 // screen saver that way from its "Configure" command.
 CommandLine ParseCommandLine(std::string_view arguments, std::string_view programFile);
 
+// Whether a run of this mode goes straight to the lock, or guards one.
+constexpr bool StartsLocked(Mode mode) {
+  return mode == Mode::Lock || mode == Mode::Relock || mode == Mode::Guard;
+}
+
 }  // namespace mv::app

@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "app/guardian.hpp"
+#include "app/process_protection.hpp"
 #include "app/single_instance.hpp"
+#include "base/diagnostic.hpp"
 #include "base/exit_codes.hpp"
 #include "lock/preview_window.hpp"
+#include "store/decisions.hpp"
 #include "store/password_file.hpp"
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
+#include "store/settings.hpp"
 #include "styles/styles.hpp"
 #include "ui/timer.hpp"
 #include "ui/window.hpp"
+#include "winapi/sign_in_start.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::app {
@@ -61,27 +66,48 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   void ShowLockScreen(const std::string& decoyPicture) override {
     if (ForeignLockUp()) return GiveWay();
     // A lock whose password no one can type would never end.
-    if (!PasswordUsable(Screen().TakePassword())) return EndProgram(base::kCannotStart);
+    if (!PasswordUsable(TakePassword())) return EndProgram(base::kCannotStart);
+    // The process that locks keeps the user's other programs out (a start straight to the lock
+    // did so as it started).
+    ProtectThisProcess();
     // Before the lock switches anything: what the guardians keep for the end.
     const winapi::SystemState state = winapi::RememberSystemState();
-    // A lock brought back goes on with the failures it was handed.
-    if (!broughtBack_) failures_.Start();
+    // A lock brought back goes on with the failures and the password it was handed.
+    if (!broughtBack_) failures_.Start(Screen().ScrambledPassword());
     if (main_ && main_->IsOpen()) main_->Seal();
     Screen().SetDecoyPicture(decoyPicture);
     Screen().Show();
     if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
     guard_.Start(state, failures_.Section());
+    // A restart, or a sign-out forced, ends every process of the lock: the next sign-in locks.
+    if (store::RestartOnLock(store::ReadSetting(store::kRelockAfterRestart)) ==
+        store::RestartAction::Relock) {
+      winapi::StartAtNextSignIn(store::ProgramPath());
+    }
     if (!lockChecks_.Running()) lockChecks_.Start();
     CheckOtherLocks();
+  }
+  // The first lock of a run reads the password file; a lock brought back compares with what the
+  // first one read, whatever became of the file since. Only where the first lock could hand
+  // nothing over (its shared memory could not be made) is the file read again.
+  store::StoredPasswordCheck TakePassword() {
+    if (!broughtBack_) return Screen().TakePassword();
+    if (failures_.Section()) return Screen().AdoptPassword(failures_.HandedPassword());
+    base::LogFailure("lock brought back: no password handed over, reading the file");
+    return Screen().TakePassword();
   }
   // Two locks never fight over the top: of two that came up together, the later gives way, and
   // a lock whose place in its group another has taken ends.
   void CheckOtherLocks() {
     if (!LockScreenOpen()) return;
     if (!guard_.Holds()) return EndProgram(base::kExitOk);
-    if (ForeignLockUp(true)) GiveWay();
+    if (ForeignLockUp(true)) return GiveWay();
+    guard_.KeepStarting();
   }
-  void ReleaseGuardian() override { guard_.Release(); }
+  void ReleaseGuardian() override {
+    guard_.Release();
+    winapi::ForgetStartAtNextSignIn();
+  }
   lock::FailureMemory& Failures() override { return failures_; }
   // This run was started by a guardian, in place of a lock that was killed. False when the
   // guardian is none of Murkveil's.

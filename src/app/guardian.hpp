@@ -111,6 +111,8 @@ class Group {
   bool WaitForChange(HANDLE stop);
   // Before this process ends: waits until what it started runs its own code or has ended.
   void WaitForOwnStarts() const;
+  // Lets the starts that now run as members outlive this member; the others end with it.
+  void ReleaseStarts();
 
  private:
   HANDLE Process(DWORD pid);
@@ -120,7 +122,6 @@ class Group {
   void Start(int slot);
   void StartLock();
   void StartGuardian(int slot);
-  void EndOrphans();
   void Remember(DWORD pid);
   bool Take() const;
   void Give() const;
@@ -132,6 +133,10 @@ class Group {
   int slot_ = -1;
   winapi::SystemState state_;
   std::map<DWORD, base::KernelHandle> processes_;
+  // The job of each start of this member's that does not run as a member yet: it ends the start
+  // should this member end first (under Wine a process whose starter dies in the middle of its
+  // start can wait for ever before it runs any code, and no other member may end it).
+  std::map<DWORD, base::KernelHandle> starts_;
   // This member's failed starts in a row of each guardian slot it starts, and when to try again.
   struct Retry {
     int failures = 0;
@@ -152,8 +157,13 @@ class GuardLink {
   // line's numbers are not a group handed over by Murkveil.
   bool Join(DWORD starter, std::uint32_t roll, const winapi::SystemState& state);
   // The lock is up: the first lock of a run founds its group, with `failures` (may be null), the
-  // lock's memory of failed attempts; then its guardians are tended.
-  void Start(const winapi::SystemState& state, HANDLE failures);
+  // lock's memory of failed attempts; then its guardians are tended. A step that fails is logged
+  // and the whole start is tried again by KeepStarting, after a pause that doubles from one second
+  // up to a minute. Whether the guardians are tended now.
+  bool Start(const winapi::SystemState& state, HANDLE failures);
+  // Tries the start again when one failed and its pause is over; true while they are tended.
+  bool KeepStarting();
+  bool Tending() const { return static_cast<bool>(thread_); }
   // The memory of failed attempts the group handed over (checked in Join); null when none.
   HANDLE FailureSection() const { return group_.Failures(); }
   // The right password: the guardians end and bring nothing back.
@@ -165,25 +175,43 @@ class GuardLink {
   bool Ended() const { return group_.Slot() >= 0 && group_.Ended() != GroupEnd::None; }
 
  private:
+  bool TryStart();
   void End(GroupEnd why);
   static DWORD WINAPI Tend(void* self);
 
   Group group_;
   base::KernelHandle stop_;  // ends the thread
   base::KernelHandle thread_;
+  bool asked_ = false;  // Start was called: KeepStarting has what it needs
+  winapi::SystemState state_;
+  HANDLE failures_ = nullptr;
+  int failedStarts_ = 0;
+  std::uint64_t notBefore_ = 0;
 };
 
 // The guardian's side: the whole run of a guardian process. Returns its exit code.
 int RunGuardian(DWORD starter, std::uint32_t roll, const winapi::SystemState& state);
 
-// Windows' own lock and the call that limits what a started member inherits, replaceable by
-// tests.
+// The system calls the group makes that tests make fail: Windows' own lock, the call that limits
+// what a started member inherits, and the objects the lock's start makes.
 struct GuardianApi {
   using UpdateAttribute = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
                                         DWORD_PTR attribute, PVOID value, SIZE_T size,
                                         PVOID previous, PSIZE_T returnSize);
-  BOOL(WINAPI* lockWorkStation)();
-  UpdateAttribute updateProcThreadAttribute;
+  BOOL(WINAPI* lockWorkStation)() = LockWorkStation;
+  UpdateAttribute updateProcThreadAttribute = UpdateProcThreadAttribute;
+  HANDLE(WINAPI* createFileMapping)
+  (HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+   LPCWSTR name) = CreateFileMappingW;
+  LPVOID(WINAPI* mapViewOfFile)
+  (HANDLE section, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T size) = MapViewOfFile;
+  HANDLE(WINAPI* createMutex)
+  (LPSECURITY_ATTRIBUTES attributes, BOOL owned, LPCWSTR name) = CreateMutexW;
+  HANDLE(WINAPI* createEvent)
+  (LPSECURITY_ATTRIBUTES attributes, BOOL manual, BOOL initial, LPCWSTR name) = CreateEventW;
+  HANDLE(WINAPI* createThread)
+  (LPSECURITY_ATTRIBUTES attributes, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+   DWORD flags, LPDWORD id) = CreateThread;
 };
 // This lock in place of the system's (null: the system's) for as long as this lives.
 class ScopedGuardianApi : base::ScopedOverride<const GuardianApi*> {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/process_protection.hpp"
 #include "app/single_instance.hpp"
 #include "base/diagnostic.hpp"
 #include "base/exit_codes.hpp"
@@ -36,7 +37,7 @@ struct Roll {
 namespace {
 
 constexpr LONG kRollMagic = 0x4D76526C;
-const GuardianApi kSystem{LockWorkStation, UpdateProcThreadAttribute};
+const GuardianApi kSystem{};
 const GuardianApi* g_api = &kSystem;
 bool g_enabled = true;
 
@@ -47,6 +48,9 @@ constexpr DWORD kNamingTimeout = 10000;
 constexpr DWORD kMutexTimeout = 5000;
 // How often the roll is read while every member runs, and while one is being started.
 constexpr DWORD kSettledLook = 500;
+// How long a start waits for what it started to run as a member before it goes on (a later look
+// lets the start's job go then).
+constexpr DWORD kReadyWait = 3000;
 constexpr DWORD kUnsettledLook = 50;
 
 DWORD Self() { return GetCurrentProcessId(); }
@@ -57,12 +61,34 @@ std::string Arguments(const char* mode, HANDLE section, const winapi::SystemStat
          std::to_string(state.Pack());
 }
 
-// The program file again, with only the roll, the mutex and the memory of failed attempts (when
-// there is one) inherited, in this process's current directory. Out of the lock's job where the
-// job allows it, so that ending the job does not end the group.
-PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, HANDLE mutex,
-                                 HANDLE failures) {
+// A job that ends its process when its last handle closes: the starter's, so that a start is ended
+// with a starter that dies before the process runs as a member. Breakaway stays allowed, so that
+// the members it starts in turn leave it where the jobs above allow it.
+base::KernelHandle StartJob() {
+  base::KernelHandle job(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (!job || !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+    base::LogFailure("guardian: the job of a start");
+    job.Reset();
+  }
+  return job;
+}
+
+struct Started {
   PROCESS_INFORMATION info{};
+  base::KernelHandle job;  // null when none could be made
+};
+
+// The program file again, with only the roll, the mutex and the memory of failed attempts (when
+// there is one) inherited, in this process's current directory, keeping the user's other programs
+// out from its first instruction. Out of the lock's job where the job allows it, so that ending the
+// job does not end the group; in a job of the start's own until it runs as a member.
+Started StartProgram(const std::string& arguments, HANDLE section, HANDLE mutex, HANDLE failures) {
+  Started started;
+  PROCESS_INFORMATION& info = started.info;
   const std::wstring exe = base::Wide(store::ProgramPath());
   std::wstring commandLine = L"\"" + exe + L"\" " + base::Wide(arguments);
   SIZE_T size = 0;
@@ -71,7 +97,7 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
     base::LogFailure("guardian: InitializeProcThreadAttributeList");
-    return info;
+    return started;
   }
   HANDLE inherited[] = {section, mutex, failures};
   const SIZE_T count = failures ? 3 : 2;
@@ -80,25 +106,33 @@ PROCESS_INFORMATION StartProgram(const std::string& arguments, HANDLE section, H
                                         count * sizeof(HANDLE), nullptr, nullptr)) {
     base::LogFailure("guardian: UpdateProcThreadAttribute(PROC_THREAD_ATTRIBUTE_HANDLE_LIST)");
     DeleteProcThreadAttributeList(attributes);
-    return info;
+    return started;
   }
+  SECURITY_ATTRIBUTES* protection = ProtectedProcessAttributes();
+  started.job = StartJob();
   STARTUPINFOEX startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
-  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
-  BOOL started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
-                               &startup.StartupInfo, &info);
-  if (!started) {
-    started = CreateProcess(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                            nullptr, &startup.StartupInfo, &info);
+  // Suspended until it is in its job.
+  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED;
+  BOOL ok = CreateProcess(exe.c_str(), commandLine.data(), protection, nullptr, TRUE,
+                          flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup.StartupInfo,
+                          &info);
+  if (!ok) {
+    ok = CreateProcess(exe.c_str(), commandLine.data(), protection, nullptr, TRUE, flags, nullptr,
+                       nullptr, &startup.StartupInfo, &info);
   }
-  if (!started) base::LogFailure("guardian: CreateProcess", arguments);
+  if (!ok) base::LogFailure("guardian: CreateProcess", arguments);
   DeleteProcThreadAttributeList(attributes);
-  if (!started) return PROCESS_INFORMATION{};
+  if (!ok) return Started{};
+  if (started.job && !AssignProcessToJobObject(started.job.Get(), info.hProcess)) {
+    base::LogFailure("guardian: AssignProcessToJobObject", arguments);
+    started.job.Reset();
+  }
+  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   info.hThread = nullptr;
-  return info;
+  return started;
 }
 
 std::wstring TypeOf(HANDLE handle) {
@@ -193,12 +227,27 @@ void Group::Give() const { ReleaseMutex(mutex_); }
 
 bool Group::Found(const winapi::SystemState& state, HANDLE failures) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  section_.Reset(CreateFileMapping(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
-                                   sizeof(Roll), nullptr));
-  if (!section_) return false;
-  roll_ = static_cast<Roll*>(MapViewOfFile(section_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(Roll)));
-  mutex_ = CreateMutex(&inheritable, FALSE, nullptr);
-  if (!roll_ || !mutex_) return false;
+  base::KernelHandle section(g_api->createFileMapping(INVALID_HANDLE_VALUE, &inheritable,
+                                                      PAGE_READWRITE, 0, sizeof(Roll), nullptr));
+  if (!section) {
+    base::LogFailure("guardian: CreateFileMapping for the roll");
+    return false;
+  }
+  auto* roll =
+      static_cast<Roll*>(g_api->mapViewOfFile(section.Get(), FILE_MAP_WRITE, 0, 0, sizeof(Roll)));
+  if (!roll) {
+    base::LogFailure("guardian: MapViewOfFile of the roll");
+    return false;
+  }
+  const HANDLE mutex = g_api->createMutex(&inheritable, FALSE, nullptr);
+  if (!mutex) {
+    base::LogFailure("guardian: CreateMutex for the roll");
+    UnmapViewOfFile(roll);
+    return false;
+  }
+  section_ = std::move(section);
+  roll_ = roll;
+  mutex_ = mutex;
   roll_->magic = kRollMagic;
   roll_->mutex = static_cast<LONG>(reinterpret_cast<std::uintptr_t>(mutex_));
   failures_ = failures;
@@ -285,12 +334,10 @@ HANDLE Group::Process(DWORD pid) {
   if (pid == 0) return nullptr;
   auto found = processes_.find(pid);
   if (found == processes_.end()) {
-    found =
-        processes_
-            .emplace(pid, base::KernelHandle(OpenProcess(
-                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
-                              FALSE, pid)))
-            .first;
+    found = processes_
+                .emplace(pid, base::KernelHandle(OpenProcess(
+                                  SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)))
+                .first;
   }
   return found->second.Get();
 }
@@ -315,7 +362,9 @@ SlotView Group::View(int slot) {
 }
 
 void Group::Tend() {
-  if (!roll_ || slot_ < 0 || Ended() != GroupEnd::None || !Take()) return;
+  if (!roll_ || slot_ < 0) return;
+  ReleaseStarts();
+  if (Ended() != GroupEnd::None || !Take()) return;
   if (Ended() == GroupEnd::None) {
     std::array<bool, kMembers> running{};
     for (int s = 0; s < kMembers; ++s) running[static_cast<std::size_t>(s)] = Running(s);
@@ -340,41 +389,48 @@ void Group::Tend() {
   }
 }
 
-// A killed member's start may be left half done: the process it was starting either runs on
-// without a name in the roll or, under Wine, waits for ever before it runs any code of its own.
-// Every process of this program started by a member that is gone, and named nowhere, is ended.
-void Group::EndOrphans() {
-  const base::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-       more = Process32Next(snapshot.Get(), &entry)) {
-    const DWORD pid = entry.th32ProcessID, parent = entry.th32ParentProcessID;
-    const bool named = std::any_of(std::begin(roll_->pid), std::end(roll_->pid),
-                                   [&](LONG member) { return static_cast<DWORD>(member) == pid; });
-    if (pid == Self() || named || parent == Self() || !WasMember(parent)) continue;
-    const base::KernelHandle starter(OpenProcess(SYNCHRONIZE, FALSE, parent));
-    if (IsRunning(starter.Get()) || !SameFile(ProgramFileOf(pid), store::ProgramPath())) continue;
-    const base::KernelHandle orphan(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-    if (orphan) TerminateProcess(orphan.Get(), base::kEndedByGroup);
+void Group::ReleaseStarts() {
+  for (auto it = starts_.begin(); it != starts_.end();) {
+    const DWORD pid = it->first;
+    const bool member = std::any_of(std::begin(roll_->ready), std::end(roll_->ready),
+                                    [&](LONG ready) { return static_cast<DWORD>(ready) == pid; });
+    if (member) {
+      // It runs as a member: nothing of its job is left to end it.
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+      if (!SetInformationJobObject(it->second.Get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits)) {
+        base::LogFailure("guardian: releasing the job of a start");
+      }
+    }
+    const auto process = processes_.find(pid);
+    const bool gone = process == processes_.end() || !IsRunning(process->second.Get());
+    it = member || gone ? starts_.erase(it) : std::next(it);
   }
 }
 
+// A member's start left half done by a killed starter ends with the starter, through its job; a
+// member that never ran as one is started again in its place by whoever tends the slot now.
 void Group::Start(int slot) {
-  EndOrphans();
-  const auto old = static_cast<DWORD>(roll_->pid[slot]);
-  if (old != 0 && old != Self() && Alive(old)) TerminateProcess(Process(old), base::kEndedByGroup);
   roll_->ready[slot] = 0;
   roll_->pid[slot] = 0;
   roll_->starter[slot] = static_cast<LONG>(Self());
-  const PROCESS_INFORMATION started =
+  Started started =
       StartProgram(Arguments(slot == kLockSlot ? "/relock" : "/guard", section_.Get(), state_),
                    section_.Get(), mutex_, failures_);
-  if (!started.hProcess) return;
-  processes_[started.dwProcessId].Reset(started.hProcess);
-  roll_->pid[slot] = static_cast<LONG>(started.dwProcessId);
-  Remember(started.dwProcessId);
+  if (!started.info.hProcess) return;
+  processes_[started.info.dwProcessId].Reset(started.info.hProcess);
+  if (started.job) starts_[started.info.dwProcessId] = std::move(started.job);
+  roll_->pid[slot] = static_cast<LONG>(started.info.dwProcessId);
+  Remember(started.info.dwProcessId);
+  // Until it runs as a member, its job ends it with this one; that time is kept short, so that a
+  // kill of this member right after the start leaves the start running.
+  for (DWORD waited = 0; waited < kReadyWait && IsRunning(started.info.hProcess) &&
+                         static_cast<DWORD>(roll_->ready[slot]) != started.info.dwProcessId;
+       waited += 5) {
+    Sleep(5);
+  }
+  ReleaseStarts();
 }
 
 void Group::StartGuardian(int slot) {
@@ -455,9 +511,9 @@ void Group::End(GroupEnd why) {
   if (!roll_ || slot_ < 0) return;
   const bool taken = Take();
   if (roll_->ended == static_cast<LONG>(GroupEnd::None)) roll_->ended = static_cast<LONG>(why);
-  EndOrphans();
   if (taken) Give();
   WaitForOwnStarts();
+  ReleaseStarts();
 }
 
 // ---- the lock's side
@@ -472,17 +528,45 @@ bool GuardLink::Join(DWORD starter, std::uint32_t roll, const winapi::SystemStat
   return group_.Join(starter, roll, state) == kLockSlot;
 }
 
-void GuardLink::Start(const winapi::SystemState& state, HANDLE failures) {
-  if (thread_ || !g_enabled) return;
-  if (group_.Slot() < 0 && !group_.Found(state, failures)) return;
+bool GuardLink::Start(const winapi::SystemState& state, HANDLE failures) {
+  if (!asked_) {
+    asked_ = true;
+    state_ = state;
+    failures_ = failures;
+  }
+  return KeepStarting();
+}
+
+bool GuardLink::KeepStarting() {
+  if (thread_ || !g_enabled) return true;
+  if (!asked_ || ui::TickNow() < notBefore_) return false;
+  if (TryStart()) {
+    failedStarts_ = 0;
+    return true;
+  }
+  ++failedStarts_;
+  notBefore_ = ui::TickNow() + GuardianRetryPause(failedStarts_);
+  return false;
+}
+
+// Every step is checked: a lock whose guardians did not start is no guarded lock.
+bool GuardLink::TryStart() {
+  if (group_.Slot() < 0 && !group_.Found(state_, failures_)) return false;
   group_.Ready();
-  stop_.Reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
-  if (!stop_) return;
+  if (!stop_) {
+    stop_.Reset(g_api->createEvent(nullptr, TRUE, FALSE, nullptr));
+    if (!stop_) {
+      base::LogFailure("guardian: CreateEvent to stop the lock's tending");
+      return false;
+    }
+  }
   // A thread of its own with a small stack: the system's thread pool would add two threads, and
   // Wine commits the whole of each thread's stack.
   constexpr SIZE_T kStack = 64 * 1024;
   thread_.Reset(
-      CreateThread(nullptr, kStack, Tend, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+      g_api->createThread(nullptr, kStack, Tend, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread_) base::LogFailure("guardian: CreateThread to tend the guardians");
+  return static_cast<bool>(thread_);
 }
 
 void GuardLink::End(GroupEnd why) {
@@ -520,6 +604,7 @@ int RunGuardian(DWORD starter, std::uint32_t roll, const winapi::SystemState& st
     }
   }
   group.WaitForOwnStarts();
+  group.ReleaseStarts();
   return group.Ended() == GroupEnd::HandedToWindows ? base::kHandedToWindows : base::kExitOk;
 }
 

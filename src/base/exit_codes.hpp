@@ -7,9 +7,6 @@ namespace mv::base {
 inline constexpr int kExitOk = 0;
 // A guardian whose group handed the machine to Windows' own lock.
 inline constexpr int kHandedToWindows = 1;
-// Given by a member of the guardians' group to a process it ends: a half-done start whose starter
-// is gone, or a member started again in its place.
-inline constexpr int kEndedByGroup = 1;
 // A command line it cannot follow, an unusable key. The guardian counts a lock brought back that
 // ends with this or kWindowFailure as a failed start.
 inline constexpr int kCannotStart = 2;

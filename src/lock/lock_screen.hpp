@@ -1,6 +1,8 @@
 #pragma once
 // The black window that covers every monitor while the computer is locked, and draws a style.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "lock/lock_flow.hpp"
@@ -29,6 +31,9 @@ class LockScreen : public ui::Window {
   // Reads the stored password that every attempt of this lock is compared with, and whether a
   // keyboard can type it. A lock that opens without one reads it then.
   store::StoredPasswordCheck TakePassword();
+  // A lock brought back compares with the password the first lock read, as it was handed over.
+  store::StoredPasswordCheck AdoptPassword(std::optional<std::string> scrambled);
+  std::string_view ScrambledPassword() const { return password_.Scrambled(); }
   bool IsPassword(std::string_view typed) const { return password_.Matches(typed); }
 
   // Drops what the styles drew; a background picture stays.

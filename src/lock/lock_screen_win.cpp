@@ -43,6 +43,11 @@ store::StoredPasswordCheck LockScreen::TakePassword() {
   return password_.Take();
 }
 
+store::StoredPasswordCheck LockScreen::AdoptPassword(std::optional<std::string> scrambled) {
+  passwordTaken_ = true;
+  return password_.Adopt(std::move(scrambled));
+}
+
 void LockScreen::OnOpen() {
   // Opened some other way than by the lock's start, which tells the user: the log says why.
   if (!passwordTaken_ && TakePassword() != store::StoredPasswordCheck::Usable)

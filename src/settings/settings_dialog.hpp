@@ -68,6 +68,7 @@ class SettingsDialog : public ui::Window {
   ui::CheckBox systemLockBox_;
   ui::CheckBox taskLogBox_;
   ui::CheckBox showFailuresBox_;  // "Tell me about failed attempts after unlocking"
+  ui::CheckBox relockBox_;        // "Lock again after a restart"
   ui::CheckBox setupBox_;
   // The arrow pointer over each preview: 0 on picturePreview_, 1 on capturePreview_.
   ui::ImageBox previewPointers_[2];

@@ -36,6 +36,7 @@ enum ControlId {
   kTaskLogBox,
   kSetupBox,
   kShowFailuresBox,
+  kRelockBox,
 };
 
 HICON PointerPicture() {
@@ -101,7 +102,7 @@ void SettingsDialog::CreateControls() {
                          kPicturePreview);
   capturePreview_.Create(screenFrame_.Handle(), {120, 240, kPreviewWidth, kPreviewHeight},
                          kCapturePreview);
-  generalFrame_.Create(w, "General", {120, 480, 3975, 2175}, kGeneralFrame);
+  generalFrame_.Create(w, "General", {120, 480, 3975, 2535}, kGeneralFrame);
   generalFrame_.Hide();
   passwordBox_.Create(generalFrame_.Handle(), {1200, 1200, 2415, 285}, kPasswordBox, L'*');
   // An empty password is a password: the lock it makes opens with Return alone.
@@ -113,6 +114,8 @@ void SettingsDialog::CreateControls() {
                      kTaskLogBox);
   showFailuresBox_.Create(generalFrame_.Handle(), "Tell me about failed attempts after unlocking",
                           {240, 1680, 3615, 255}, kShowFailuresBox);
+  relockBox_.Create(generalFrame_.Handle(), "Lock again after a restart", {240, 2040, 3615, 255},
+                    kRelockBox);
   setupBox_.Create(w, "Start setup on startup", {2760, 1320, 1935, 255}, kSetupBox);
 
   const HICON pointer = PointerPicture();
@@ -126,7 +129,7 @@ void SettingsDialog::CreateControls() {
   styleSlider_.onScroll_ = [this] { ShowChosenStyle(); };
   cursorBox_.onChange_ = [this] { ShowCursorChoice(); };
   for (ui::CheckBox* box :
-       {&cancelBox_, &systemLockBox_, &setupBox_, &taskLogBox_, &showFailuresBox_}) {
+       {&cancelBox_, &systemLockBox_, &setupBox_, &taskLogBox_, &showFailuresBox_, &relockBox_}) {
     box->onChange_ = [this] { Edited(); };
   }
   passwordBox_.onChange_ = [this] { Edited(); };
@@ -223,6 +226,7 @@ void SettingsDialog::LoadSettings() {
   // Checked but for a stored 0: the failed attempts are told unless that was switched off.
   showFailuresBox_.SetValue(
       store::ShowFailuresBoxFromSetting(store::ReadSetting(store::kShowFailures)));
+  relockBox_.SetValue(store::RelockBoxFromSetting(store::ReadSetting(store::kRelockAfterRestart)));
 }
 
 bool SettingsDialog::GoesStraightToLock() {
@@ -331,6 +335,7 @@ bool SettingsDialog::SaveSettings() {
   store::WriteSetting(store::kSysLock, systemLockBox_.Value());
   store::WriteSetting(store::kSetup, setupBox_.Value());
   store::WriteSetting(store::kShowFailures, showFailuresBox_.Value());
+  store::WriteSetting(store::kRelockAfterRestart, relockBox_.Value());
 
   // A disabled button cannot keep the focus: it goes on to the next control.
   if (HWND apply = applyButton_.Handle(); apply && GetFocus() == apply) {

@@ -79,4 +79,12 @@ std::int16_t ShowFailuresBoxFromSetting(std::string_view text) {
   return FailuresAfterUnlock(text) == FailureReportAction::Tell ? 1 : 0;
 }
 
+RestartAction RestartOnLock(std::string_view text) {
+  return Decide(text, {{0, RestartAction::Nothing}}, RestartAction::Relock, NotANumber::Otherwise);
+}
+
+std::int16_t RelockBoxFromSetting(std::string_view text) {
+  return RestartOnLock(text) == RestartAction::Relock ? 1 : 0;
+}
+
 }  // namespace mv::store

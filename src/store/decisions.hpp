@@ -48,4 +48,10 @@ enum class FailureReportAction { Tell, Quiet };
 FailureReportAction FailuresAfterUnlock(std::string_view text);
 std::int16_t ShowFailuresBoxFromSetting(std::string_view text);
 
+// "RelockAfterRestart" as the lock comes up: only 0 leaves the next sign-in without the lock; the
+// settings dialog's box shows the same (checked when the lock comes back after a restart).
+enum class RestartAction { Relock, Nothing };
+RestartAction RestartOnLock(std::string_view text);
+std::int16_t RelockBoxFromSetting(std::string_view text);
+
 }  // namespace mv::store

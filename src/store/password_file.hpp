@@ -40,11 +40,17 @@ class PasswordSnapshot {
   // Reads the file now. A missing file is the empty password (the lock creates the file). A
   // password that is not usable is not held.
   StoredPasswordCheck Take();
+  // Holds a snapshot another process of the lock took, as the file held it; nullopt is none.
+  StoredPasswordCheck Adopt(std::optional<std::string> scrambled);
+  // The snapshot as the file held it, for the guardians to hand on; empty when none is held.
+  std::string_view Scrambled() const { return content_ ? *content_ : std::string_view(); }
   // Whether the typed text is the password taken; never when none is held.
   bool Matches(std::string_view typed) const;
 
  private:
   void Forget();
+  // Checks the content held, and forgets it unless it is usable.
+  StoredPasswordCheck Check();
   std::optional<std::string> content_;
 };
 

@@ -75,6 +75,16 @@ StoredPasswordCheck PasswordSnapshot::Take() {
   Forget();
   const std::string path = ProgramFile(kPasswordFileName);
   content_ = SizeOf(path) == FileSize::Missing ? std::string() : ReadWholeFile(path);
+  return Check();
+}
+
+StoredPasswordCheck PasswordSnapshot::Adopt(std::optional<std::string> scrambled) {
+  Forget();
+  content_ = std::move(scrambled);
+  return Check();
+}
+
+StoredPasswordCheck PasswordSnapshot::Check() {
   std::optional<std::string> password = content_ ? PasswordOfContent(*content_) : std::nullopt;
   StoredPasswordCheck check = StoredPasswordCheck::Usable;
   if (!password) {

@@ -18,6 +18,7 @@ inline constexpr std::string_view kSysLock = "SysLock";
 inline constexpr std::string_view kSetup = "Setup";
 inline constexpr std::string_view kTile = "Tile";  // written by hand only
 inline constexpr std::string_view kShowFailures = "ShowFailures";
+inline constexpr std::string_view kRelockAfterRestart = "RelockAfterRestart";
 
 // The key's text: "<no value>" when the file, section or key is missing; at most 255 characters.
 std::string ReadSetting(std::string_view key);

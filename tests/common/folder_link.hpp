@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "outside_kill.hpp"
+
 namespace mv::folders {
 
 inline bool IsFolder(const std::string& path) {
@@ -33,18 +35,11 @@ inline bool MakeFolderLink(const std::string& link, const std::string& target) {
     if (name) HeapFree(GetProcessHeap(), 0, name);
     return text;
   };
-  std::string commandLine = "ln -s \"" + unix(target) + "\" \"" + unix(link) + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessA("Z:\\bin\\ln", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info)) {
+  if (!StartUnixProgram("Z:\\bin\\ln", "ln -s \"" + unix(target) + "\" \"" + unix(link) + "\"")) {
     return false;
   }
-  // The handle of a Unix program is signalled before the program has run: the link is awaited.
+  // The link is awaited.
   for (int i = 0; i < 100 && !IsFolder(link); ++i) Sleep(50);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
   return IsFolder(link);
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 // The processes whose program file lies in a folder, and ending them. A guardian brings back a
-// lock ended before it, and a lock a guardian: every process found is opened and stopped first,
-// then all are ended, so none sees another end and starts a new one, round after round. Under
-// Wine a process being started when its starter is ended stays blocked for good in its start,
-// holding the output it inherited (a test's, which CTest then waits on until its timeout).
-// Shared by the end-to-end tests and the benchmarks.
+// lock ended before it, and a lock a guardian: every process found is stopped first, then all are
+// ended, so none sees another end and starts a new one, round after round. Under Wine a process
+// being started when its starter is ended stays blocked for good in its start, holding the output
+// it inherited (a test's, which CTest then waits on until its timeout). Shared by the end-to-end
+// tests and the benchmarks.
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "outside_kill.hpp"
 
 namespace mv::folders {
 
@@ -54,33 +57,36 @@ inline std::vector<DWORD> ProcessesInFolder(const std::string& folder) {
   return found;
 }
 
-// Stops every thread of a process (ntdll's NtSuspendProcess, which Windows and Wine both have);
-// false where it cannot.
-inline bool SuspendProcess(HANDLE process) {
-  using Suspend = LONG(NTAPI*)(HANDLE);
-  static const auto suspend = reinterpret_cast<Suspend>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
-  return suspend && suspend(process) >= 0;
-}
-
-// Ends every process of the folder, round after round, until none is left or `timeout` passes.
-// True when none is left.
+// Ends every process of the folder from outside the user's reach (outside_kill.hpp), round after
+// round, until none is left or `timeout` passes. True when none is left. Under Wine the Linux
+// processes whose command line names the folder go too: a start left blocked for good is no
+// longer a Windows process, and holds the output it inherited.
 inline bool EndProcessesInFolder(const std::string& folder, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
   for (;;) {
-    std::vector<HANDLE> processes;
-    for (DWORD pid : ProcessesInFolder(folder)) {
-      if (HANDLE process =
-              OpenProcess(PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | SYNCHRONIZE, FALSE, pid)) {
-        processes.push_back(process);
+    const std::vector<DWORD> processes = ProcessesInFolder(folder);
+    if (!UnderWine()) {
+      if (processes.empty()) return true;
+      KillFromOutside(processes);
+    } else {
+      std::vector<int> unix;
+      for (DWORD pid : processes) {
+        const std::vector<int> found = UnixPidsOf(pid);
+        unix.insert(unix.end(), found.begin(), found.end());
       }
-    }
-    if (processes.empty()) return true;
-    for (HANDLE process : processes) SuspendProcess(process);
-    for (HANDLE process : processes) TerminateProcess(process, 0xDEAD);
-    for (HANDLE process : processes) {
-      WaitForSingleObject(process, 5000);
-      CloseHandle(process);
+      const std::string named = lower(folder + "\\");
+      for (const UnixProcess& process : UnixProcessesOfThisPrefix()) {
+        if (lower(process.commandLine).find(named) != std::string::npos &&
+            std::find(unix.begin(), unix.end(), process.pid) == unix.end()) {
+          unix.push_back(process.pid);
+        }
+      }
+      if (processes.empty() && unix.empty()) return true;
+      EndUnixProcesses(unix, std::chrono::seconds(5));
     }
     if (std::chrono::steady_clock::now() >= deadline) return ProcessesInFolder(folder).empty();
     Sleep(50);

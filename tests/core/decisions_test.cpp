@@ -32,19 +32,25 @@ std::string Word(SysLockAction a) {
   return Name(a, {{SysLockAction::LockOn, "lock on"}, {SysLockAction::Nothing, "nothing"}});
 }
 std::string Word(TaskLogAction a) {
-  return Name(a, {{TaskLogAction::Nothing, "nothing"}, {TaskLogAction::TimerOff, "timer off"},
+  return Name(a, {{TaskLogAction::Nothing, "nothing"},
+                  {TaskLogAction::TimerOff, "timer off"},
                   {TaskLogAction::LogAndTimerOn, "log, timer on"}});
 }
 std::string Word(CursorAction a) {
-  return Name(a, {{CursorAction::Nothing, "nothing"}, {CursorAction::Hide, "hide"},
+  return Name(a, {{CursorAction::Nothing, "nothing"},
+                  {CursorAction::Hide, "hide"},
                   {CursorAction::Show, "show"}});
 }
 std::string Word(const std::string& word) { return word; }
 std::string Word(ButtonAction a) {
-  return Name(a, {{ButtonAction::Keep, "keep"}, {ButtonAction::Disable, "disable"},
+  return Name(a, {{ButtonAction::Keep, "keep"},
+                  {ButtonAction::Disable, "disable"},
                   {ButtonAction::Enable, "enable"}});
 }
 
+std::string Word(RestartAction a) {
+  return Name(a, {{RestartAction::Relock, "relock"}, {RestartAction::Nothing, "nothing"}});
+}
 std::string Word(FailureReportAction a) {
   return Name(a, {{FailureReportAction::Tell, "tell"}, {FailureReportAction::Quiet, "quiet"}});
 }
@@ -74,6 +80,9 @@ const std::map<std::string, Reader>& Readers() {
       {"unlock report", Of(FailuresAfterUnlock)},
       {"main load show failures",
        Of([](std::string_view t) { return std::optional(ShowFailuresBoxFromSetting(t)); })},
+      {"lock restart", Of(RestartOnLock)},
+      {"main load relock",
+       Of([](std::string_view t) { return std::optional(RelockBoxFromSetting(t)); })},
   };
   return readers;
 }
@@ -199,6 +208,19 @@ const Row kTable[] = {
     {"main load show failures", "ShowFailures", "2", "1"},
     {"main load show failures", "ShowFailures", "<no value>", "1"},
     {"main load show failures", "ShowFailures", "abc", "1"},
+    // As the lock comes up, the next sign-in locks too unless "RelockAfterRestart" is 0: a text
+    // that is not a number locks, as no value does.
+    {"lock restart", "RelockAfterRestart", "0", "nothing"},
+    {"lock restart", "RelockAfterRestart", "00", "nothing"},
+    {"lock restart", "RelockAfterRestart", "1", "relock"},
+    {"lock restart", "RelockAfterRestart", "2", "relock"},
+    {"lock restart", "RelockAfterRestart", "<no value>", "relock"},
+    {"lock restart", "RelockAfterRestart", "", "relock"},
+    {"lock restart", "RelockAfterRestart", "off", "relock"},
+    {"main load relock", "RelockAfterRestart", "0", "0"},
+    {"main load relock", "RelockAfterRestart", "1", "1"},
+    {"main load relock", "RelockAfterRestart", "<no value>", "1"},
+    {"main load relock", "RelockAfterRestart", "abc", "1"},
 };
 
 TEST(ReaderDecisions, EveryReaderEveryValue) {

@@ -219,6 +219,7 @@ void ChildProcess::Detach() {
   if (process_) CloseHandle(process_);
   process_ = nullptr;
   pid_ = 0;
+  unixPids_.clear();
 }
 
 ChildProcess::~ChildProcess() {
@@ -259,9 +260,11 @@ bool ChildProcess::Start(const std::string& exe, const std::string& arguments,
 
 bool ChildProcess::Attach(DWORD pid) {
   if (process_) return false;
-  process_ =
-      OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  // All that the lock's processes leave to the user's other programs.
+  process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   pid_ = process_ ? pid : 0;
+  // Found now, so that a kill later comes at once.
+  if (process_ && folders::UnderWine()) unixPids_ = folders::UnixPidsOf(pid);
   return process_ != nullptr;
 }
 
@@ -296,7 +299,16 @@ std::optional<DWORD> ChildProcess::WaitForExit(Duration timeout) const {
 
 void ChildProcess::Kill() {
   if (!Running()) return;
-  TerminateProcess(process_, 0xDEAD);
+  // A process that keeps the user's programs out (a lock's) is ended from outside; any other as
+  // another program of the user ends it.
+  if (HANDLE plain = OpenProcess(PROCESS_TERMINATE, FALSE, pid_)) {
+    TerminateProcess(plain, 0xDEAD);
+    CloseHandle(plain);
+  } else if (!unixPids_.empty()) {
+    folders::EndUnixProcesses(unixPids_, 10s);
+  } else {
+    folders::KillFromOutside({pid_});
+  }
   WaitForSingleObject(process_, 10000);
 }
 

@@ -97,8 +97,9 @@ inline std::string Text(const RECT& r) {
          "," + std::to_string(r.bottom);
 }
 
-// A process this test started. It is ended (TerminateProcess on its own handle) when the object
-// goes, so a failed assertion never leaves it running.
+// A process this test started or follows. It is ended from outside the user's reach (as an
+// administrator would: tests/common/outside_kill.hpp) when the object goes, so a failed assertion
+// never leaves it running.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -116,7 +117,7 @@ class ChildProcess {
   bool Running() const;
   // The exit code, or nullopt when the program is still running at the deadline.
   std::optional<DWORD> WaitForExit(Duration timeout = kExitTimeout) const;
-  // Ends the program if it still runs; nothing otherwise.
+  // Ends the program if it still runs, from outside the user's reach; nothing otherwise.
   void Kill();
   // Waits until the process has handled all its input and waits for more; false at the deadline.
   bool WaitForIdle(Duration timeout = 5s) const;
@@ -131,6 +132,7 @@ class ChildProcess {
   HANDLE process_ = nullptr;
   HANDLE job_ = nullptr;
   DWORD pid_ = 0;
+  std::vector<int> unixPids_;  // under Wine, once known
 };
 
 // One run of murkveil.exe, with the folder's separate current directory.

@@ -97,7 +97,7 @@ TEST_F(SettingsTest, FirstStartEditsAndAppliesWhatTheNextStartReads) {
   EXPECT_EQ(
       folder_.Folder().Read("vantor.ini"),
       std::string("[Murkveil]\r\nStyle=3\r\nCursor=1\r\nCancel=1\r\nTaskLog=1\r\nSysLock=0\r\n"
-                  "Setup=0\r\nShowFailures=1\r\n"));
+                  "Setup=0\r\nShowFailures=1\r\nRelockAfterRestart=1\r\n"));
   EXPECT_TRUE(program_->Running());
   ASSERT_TRUE(PressKey(dialog_, VK_ESCAPE));
   EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));

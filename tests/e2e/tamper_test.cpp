@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +18,9 @@
 
 #include "driver.hpp"
 #include "lock_session.hpp"
+#include "outside_kill.hpp"
+
+#include <aclapi.h>
 #include "settings_session.hpp"
 
 namespace mv::e2e {
@@ -745,8 +751,9 @@ class KillTest : public TamperTest {
   // Ends the lock's process as a task manager would, and waits for the lock to come back.
   void KillTheLock(const std::string& how) {
     if (how == "crash") {
-      // A fault in the lock's process: a thread of it that jumps to nowhere.
-      HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Owner().Pid());
+      // A fault in the lock's process: a thread of it that jumps to nowhere (injected as only an
+      // administrator can).
+      HANDLE process = folders::OpenAsAdministrator(Owner().Pid(), PROCESS_ALL_ACCESS);
       ASSERT_NE(process, nullptr);
       HANDLE thread = CreateRemoteThread(
           process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10), nullptr, 0, nullptr);
@@ -938,6 +945,169 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KillPairTest,
                                            KillPairCase{"GuardianThenLock10ms", false, 10},
                                            KillPairCase{"GuardianThenLock20ms", false, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no program of the user ends the lock: Task Manager, taskkill
+
+// The rights Task Manager, taskkill and any other program of the user are denied.
+constexpr DWORD kDeniedRights[] = {
+    PROCESS_TERMINATE,     PROCESS_SUSPEND_RESUME, PROCESS_VM_WRITE,       PROCESS_VM_OPERATION,
+    PROCESS_CREATE_THREAD, PROCESS_DUP_HANDLE,     PROCESS_SET_INFORMATION};
+
+// The rights of the list that a process of the program grants this one; empty when none is.
+std::string GrantedRights(DWORD pid) {
+  std::string granted;
+  for (DWORD right : kDeniedRights) {
+    HANDLE process = OpenProcess(right, FALSE, pid);
+    const DWORD error = GetLastError();
+    if (process || error != ERROR_ACCESS_DENIED) {
+      granted += " right " + std::to_string(right) +
+                 (process ? " granted" : " error " + std::to_string(error));
+    }
+    if (process) CloseHandle(process);
+  }
+  // Windows refuses the owner the right to rewrite the list too (an OWNER RIGHTS entry); Wine 8
+  // does not honour such an entry, so there only the entry itself is looked for.
+  if (!folders::UnderWine()) {
+    if (HANDLE process = OpenProcess(WRITE_DAC, FALSE, pid)) {
+      granted += " WRITE_DAC";
+      CloseHandle(process);
+    }
+  } else if (HANDLE process = OpenProcess(READ_CONTROL, FALSE, pid)) {
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool ownerRights = false;
+    if (GetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        &acl, nullptr, &descriptor) == ERROR_SUCCESS &&
+        acl) {
+      BYTE owner[SECURITY_MAX_SID_SIZE];
+      DWORD size = sizeof owner;
+      CreateWellKnownSid(WinCreatorOwnerRightsSid, nullptr, owner, &size);
+      for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(acl, i, &entry)) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            EqualSid(&allowed->SidStart, owner) && !(allowed->Mask & (WRITE_DAC | WRITE_OWNER))) {
+          ownerRights = true;
+        }
+      }
+    }
+    if (descriptor) LocalFree(descriptor);
+    CloseHandle(process);
+    if (!ownerRights) granted += " (no OWNER RIGHTS entry without WRITE_DAC)";
+  }
+  return granted;
+}
+
+TEST_F(KillTest, NoProgramOfTheUserEndsStopsOrWritesIntoTheLockOrItsGuardians) {
+  // Each guardian and each lock brought back is tried the moment it is seen: the start that made
+  // it gave it its list. The first lock, which this test starts, puts the list on itself as it
+  // starts, and is tried once it is up.
+  std::atomic<bool> stop{false};
+  std::atomic<DWORD> first{0};
+  std::mutex guard;
+  std::map<DWORD, std::string> seen;
+  std::thread watch([&] {
+    while (!stop) {
+      for (DWORD pid : ProcessesIn(folder_.Folder())) {
+        const std::lock_guard<std::mutex> hold(guard);
+        if (pid != first && !seen.contains(pid)) seen[pid] = GrantedRights(pid);
+      }
+      Sleep(2);
+    }
+  });
+  const auto tryBroughtBack = [&] {
+    const DWORD killed = Owner().Pid();
+    Owner().Kill();
+    ASSERT_TRUE(FollowLock(kStartTimeout)) << "no lock came back";
+    ASSERT_NE(Owner().Pid(), killed);
+  };
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  {
+    const std::lock_guard<std::mutex> hold(guard);
+    first = program_->Pid();
+    seen[first] = GrantedRights(first);  // in place of what was seen before its own code ran
+  }
+  const bool guarded = Guarded();
+  if (guarded) tryBroughtBack();
+  const bool guardedAgain = Guarded();
+  stop = true;
+  watch.join();
+  ASSERT_TRUE(guarded && guardedAgain);
+  ASSERT_EQ(seen.size(), 4u) << "the first lock, its guardians and the lock brought back";
+  for (const auto& [pid, granted] : seen) EXPECT_EQ(granted, "") << "process " << pid;
+
+  // As the task manager's "End task" on the program's name.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"taskkill.exe /f /im murkveil.exe";
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &info));
+  ASSERT_EQ(WaitForSingleObject(info.hProcess, 15000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  EXPECT_NE(code, 0u) << "taskkill says it ended the program";
+  const std::vector<DWORD> before = ProcessesIn(folder_.Folder());
+  EXPECT_FALSE(HappensWithin([&] { return ProcessesIn(folder_.Folder()) != before; }, 2s))
+      << "a process of the program ended or was started again";
+  ExpectCovered("taskkill");
+  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(folder_.Folder()).empty(); }, 5s))
+      << "the right password left a process of the program";
+}
+
+// The password file rewritten with another password, removed or made a folder while locked, then
+// the lock killed: the lock brought back compares with what the first lock read.
+struct PasswordFileCase {
+  const char* name;
+  void (*change)(const ProgramFolder& folder);
+  bool otherPassword;  // the file now holds "intruder's"
+  friend void PrintTo(const PasswordFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PasswordFileChangeTest : public KillTest,
+                               public ::testing::WithParamInterface<PasswordFileCase> {};
+
+TEST_P(PasswordFileChangeTest, TheOwnersPasswordStillUnlocksTheLockBroughtBack) {
+  ASSERT_NO_FATAL_FAILURE(Lock());
+  ASSERT_TRUE(Guarded());
+  GetParam().change(folder_);
+  ASSERT_NO_FATAL_FAILURE(KillTheLock("kill"));
+  ASSERT_TRUE(Guarded());
+  if (GetParam().otherPassword) {
+    HWND login = KeyShowsTheDialog();
+    ASSERT_NE(login, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(login, "intruder's"));
+    ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PasswordFileChangeTest,
+    ::testing::Values(PasswordFileCase{"Rewritten",
+                                       [](const ProgramFolder& f) {
+                                         f.WritePasswordFile(PasswordFileFor("intruder's"));
+                                       },
+                                       true},
+                      PasswordFileCase{"Removed",
+                                       [](const ProgramFolder& f) {
+                                         EXPECT_TRUE(
+                                             DeleteFileA(f.Folder().File("vantor.dat").c_str()));
+                                       },
+                                       false},
+                      PasswordFileCase{"MadeAFolder",
+                                       [](const ProgramFolder& f) {
+                                         const std::string file = f.Folder().File("vantor.dat");
+                                         EXPECT_TRUE(DeleteFileA(file.c_str()));
+                                         EXPECT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+                                       },
+                                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KillTest, CancelledSettingsLeaveNoProcess) {
   const std::vector<std::string> dialogFirst{"Setup=1"};

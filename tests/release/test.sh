@@ -213,6 +213,9 @@ say "the silent uninstaller"
 printf '12/22/2026 12:20:01 PM\r\n' >"$inst/incorrect.txt"
 printf 'tasks\r\n' >"$inst/tasklog.txt"
 kept_before=$(sums incorrect.txt tasklog.txt 'vantor.*')
+# As a lock ended without its password leaves it: the next sign-in would lock.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+wine reg add "$run_key" /v Murkveil /t REG_SZ /d "\"$inst_w\\murkveil.exe\" /s" /f >/dev/null 2>&1
 holds "the uninstaller runs with /S" wine "$inst_w\\uninstall.exe" /S
 # It runs on from a copy of itself in the temporary folder: wait for its work to be done.
 for _ in $(seq 1 150); do
@@ -227,6 +230,8 @@ holds "the Start-menu folder is gone" test ! -e "$menu"
 same "the uninstall entry after uninstalling" "" "$(reg_value "$uninstall_key" DisplayName)"
 same "SCRNSAVE.EXE given back" "$other" "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
 same "ScreenSaveActive given back" 0 "$(reg_value "$desktop_key" ScreenSaveActive)"
+for _ in $(seq 1 50); do [ -z "$(reg_value "$run_key" Murkveil)" ] && break; sleep 0.2; done
+same "the value for the next sign-in after uninstalling" "" "$(reg_value "$run_key" Murkveil)"
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]

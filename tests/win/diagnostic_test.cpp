@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -166,6 +167,87 @@ TEST_F(DiagnosticTest, AGuardianThatCannotStartIsLoggedAndTriedAgainAfterAGrowin
   EXPECT_EQ(LinesWith(log, "(error 87)\r\n"), 8) << log;
   group.End(app::GroupEnd::Unlocked);
 }
+
+// Each step of the lock's start of its guardians, failing once: the failure is logged, nothing
+// tends the guardians yet, and the whole start is tried again after a second, when it goes through.
+int g_stepFailures = 0;
+bool FailNow() {
+  if (g_stepFailures <= 0) return false;
+  --g_stepFailures;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+HANDLE WINAPI FailingMapping(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                             DWORD high, DWORD low, LPCWSTR name) {
+  return FailNow() ? nullptr : CreateFileMappingW(file, attributes, protect, high, low, name);
+}
+LPVOID WINAPI FailingView(HANDLE section, DWORD access, DWORD high, DWORD low, SIZE_T size) {
+  return FailNow() ? nullptr : MapViewOfFile(section, access, high, low, size);
+}
+HANDLE WINAPI FailingMutex(LPSECURITY_ATTRIBUTES attributes, BOOL owned, LPCWSTR name) {
+  return FailNow() ? nullptr : CreateMutexW(attributes, owned, name);
+}
+HANDLE WINAPI FailingEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual, BOOL initial,
+                           LPCWSTR name) {
+  return FailNow() ? nullptr : CreateEventW(attributes, manual, initial, name);
+}
+HANDLE WINAPI FailingThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack,
+                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                            LPDWORD id) {
+  return FailNow() ? nullptr : CreateThread(attributes, stack, start, parameter, flags, id);
+}
+
+struct StartStepCase {
+  const char* name;
+  void (*fail)(app::GuardianApi& api);
+  const char* logged;
+  friend void PrintTo(const StartStepCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GuardStartStep : public DiagnosticTest,
+                       public ::testing::WithParamInterface<StartStepCase> {};
+
+TEST_P(GuardStartStep, IsLoggedAndTheStartTriedAgainAfterASecond) {
+  // No member is ever started: the call that limits what it would inherit fails.
+  app::GuardianApi api{NoWindowsLock, FailingLimit};
+  GetParam().fail(api);
+  const app::ScopedGuardianApi fake(&api);
+  const app::ScopedGuardianEnabled guardians(true);
+  std::atomic<std::uint64_t> now{50'000};
+  const ui::ScopedTickClock clock([&now] { return now.load(); });
+  g_stepFailures = 1;
+  {
+    app::GuardLink link;
+    EXPECT_FALSE(link.Start(winapi::SystemState{}, nullptr));
+    EXPECT_FALSE(link.Tending());
+    EXPECT_EQ(LinesWith(Log(), GetParam().logged), 1) << Log();
+    EXPECT_NE(Log().find("(error 8)"), std::string::npos) << Log();
+    now += 999;
+    EXPECT_FALSE(link.KeepStarting()) << "tried again before its pause was over";
+    EXPECT_FALSE(link.Tending());
+    now += 1;
+    EXPECT_TRUE(link.KeepStarting());
+    EXPECT_TRUE(link.Tending());
+    EXPECT_EQ(LinesWith(Log(), GetParam().logged), 1) << Log();
+    link.Release();
+  }
+  EXPECT_EQ(g_stepFailures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, GuardStartStep,
+    ::testing::Values(
+        StartStepCase{"Roll", [](app::GuardianApi& a) { a.createFileMapping = FailingMapping; },
+                      "guardian: CreateFileMapping for the roll: "},
+        StartStepCase{"RollView", [](app::GuardianApi& a) { a.mapViewOfFile = FailingView; },
+                      "guardian: MapViewOfFile of the roll: "},
+        StartStepCase{"Mutex", [](app::GuardianApi& a) { a.createMutex = FailingMutex; },
+                      "guardian: CreateMutex for the roll: "},
+        StartStepCase{"StopEvent", [](app::GuardianApi& a) { a.createEvent = FailingEvent; },
+                      "guardian: CreateEvent to stop the lock's tending: "},
+        StartStepCase{"Thread", [](app::GuardianApi& a) { a.createThread = FailingThread; },
+                      "guardian: CreateThread to tend the guardians: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GuardianRetryRule, ThePauseDoublesFromOneSecondUpToAMinute) {
   const struct {

@@ -881,6 +881,90 @@ TEST_F(PauseTest, LockBroughtBackGoesOnWithTheCountAndThePause) {
   winapi::ResetSystemLockForTesting();
 }
 
+// A lock brought back compares with the password the first lock read, as it was handed over with
+// the memory of the failures: the file rewritten with another password, removed or made a folder
+// meanwhile changes nothing.
+struct PasswordFileChange {
+  const char* name;
+  void (*change)(const std::string& file);
+  friend void PrintTo(const PasswordFileChange& c, std::ostream* os) { *os << c.name; }
+};
+
+class HandedPassword : public PauseTest,
+                       public ::testing::WithParamInterface<PasswordFileChange> {};
+
+TEST_P(HandedPassword, IsTheOneALockBroughtBackComparesWith) {
+  WriteSetting("Setup", "0");
+  WriteSetting("ShowFailures", "0");  // no message after the unlock to wait out
+  app::Main().Open();                 // as the first lock of a run
+  Pump();
+  HANDLE handedOver = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), app::Failures().Section(), GetCurrentProcess(),
+                              &handedOver, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  GetParam().change(Path("vantor.dat"));
+  app::ResetForTesting();
+  Pump();
+
+  app::BringBack(winapi::SystemState::Unpack(0), handedOver);
+  app::Main().SetStartMode(settings::SettingsDialog::StartMode::Lock);
+  app::Main().Open();
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  PressKey();
+  AttemptEveryWay("other");
+  EXPECT_FALSE(endedWith_.has_value()) << "the password the file holds now unlocked";
+  AttemptEveryWay("right");
+  EXPECT_EQ(endedWith_, 0);
+  winapi::ResetSystemLockForTesting();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HandedPassword,
+    ::testing::Values(PasswordFileChange{"Rewritten",
+                                         [](const std::string&) {
+                                           ASSERT_EQ(store::SaveStoredPassword("other"),
+                                                     store::SaveResult::Saved);
+                                         }},
+                      PasswordFileChange{
+                          "Removed",
+                          [](const std::string& file) { ASSERT_TRUE(DeleteFileA(file.c_str())); }},
+                      PasswordFileChange{"MadeAFolder",
+                                         [](const std::string& file) {
+                                           ASSERT_TRUE(DeleteFileA(file.c_str()));
+                                           ASSERT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A restart ends every process of the lock: while locked, the program is named for the next
+// sign-in, straight into the lock, until the right password; "RelockAfterRestart" 0 names it not.
+TEST_F(PauseTest, TheNextSignInLocksUntilTheRightPassword) {
+  WriteSetting("Setup", "0");
+  WriteSetting("ShowFailures", "0");
+  EXPECT_EQ(winapi::StartAtNextSignInCommand(), L"");
+  app::Main().Open();
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(winapi::StartAtNextSignInCommand(),
+            L"\"" + base::Wide(store::ProgramPath()) + L"\" /s");
+  PressKey();
+  AttemptEveryWay("wrong");
+  EXPECT_NE(winapi::StartAtNextSignInCommand(), L"") << "a wrong password took the name away";
+  AttemptEveryWay("right");
+  EXPECT_EQ(endedWith_, 0);
+  EXPECT_EQ(winapi::StartAtNextSignInCommand(), L"");
+  winapi::ResetSystemLockForTesting();
+}
+
+TEST_F(PauseTest, RelockAfterRestartAtZeroNamesNothingForTheNextSignIn) {
+  WriteSetting("Setup", "0");
+  WriteSetting("RelockAfterRestart", "0");
+  app::Main().Open();
+  Pump();
+  ASSERT_TRUE(app::LockScreen().IsVisible());
+  EXPECT_EQ(winapi::StartAtNextSignInCommand(), L"");
+  winapi::ResetSystemLockForTesting();
+}
+
 // A record that cannot be read, or none handed over, is the longest pause, never none.
 TEST_F(PauseTest, LockBroughtBackWithoutItsRecordWaitsTheLongestPause) {
   const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // a handle, but no memory

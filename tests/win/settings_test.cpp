@@ -112,10 +112,11 @@ TEST_F(SettingsTest, EveryControlSitsAtItsPlaceInsideItsContainer) {
       {m.cancelBox_, w, {2760, 960, 1935, 255}},
       {m.setupBox_, w, {2760, 1320, 1935, 255}},
       {m.styleSlider_, w, {240, 2760, 2055, 495}},
-      {m.generalFrame_, w, {120, 480, 3975, 2175}},
+      {m.generalFrame_, w, {120, 480, 3975, 2535}},
       {m.systemLockBox_, general, {240, 360, 1455, 255}},
       {m.taskLogBox_, general, {240, 720, 1695, 255}},
       {m.showFailuresBox_, general, {240, 1680, 3615, 255}},
+      {m.relockBox_, general, {240, 2040, 3615, 255}},
       {m.passwordLabel_, general, {240, 1200, 975, 255}},
       {m.passwordBox_, general, {1200, 1200, 2415, 285}},
       {m.okButton_, w, {1320, 4560, 1095, 375}},
@@ -161,6 +162,7 @@ TEST_F(SettingsTest, CaptionsButtonsTooltipsAndPasswordBox) {
   EXPECT_EQ(m.systemLockBox_.Text(), "Lock system");
   EXPECT_EQ(m.taskLogBox_.Text(), "Track system tasks");
   EXPECT_EQ(m.showFailuresBox_.Text(), "Tell me about failed attempts after unlocking");
+  EXPECT_EQ(m.relockBox_.Text(), "Lock again after a restart");
   EXPECT_EQ(m.passwordLabel_.Text(), "Password:");
   EXPECT_EQ(m.generalFrame_.Text(), "General");
   EXPECT_EQ(m.tabStrip_.SelectedCaption(), "Display");
@@ -212,10 +214,11 @@ TEST_F(SettingsTest, TabWalksTheControlsInTheirOrder) {
                         m.okButton_.Handle(), m.cancelButton_.Handle(), m.applyButton_.Handle(),
                         m.tabStrip_.Handle(), m.picturePreview_.Handle(), m.setupBox_.Handle()}));
   SelectPage(1);
-  EXPECT_EQ(walk(), (std::vector<HWND>{m.okButton_.Handle(), m.cancelButton_.Handle(),
-                                       m.applyButton_.Handle(), m.tabStrip_.Handle(),
-                                       m.passwordBox_.Handle(), m.systemLockBox_.Handle(),
-                                       m.taskLogBox_.Handle(), m.showFailuresBox_.Handle()}));
+  EXPECT_EQ(walk(),
+            (std::vector<HWND>{
+                m.okButton_.Handle(), m.cancelButton_.Handle(), m.applyButton_.Handle(),
+                m.tabStrip_.Handle(), m.passwordBox_.Handle(), m.systemLockBox_.Handle(),
+                m.taskLogBox_.Handle(), m.showFailuresBox_.Handle(), m.relockBox_.Handle()}));
 }
 
 // ---- the opening ----------------------------------------------------------------------------
@@ -414,38 +417,49 @@ TEST_F(SettingsTest, CheckBoxesTakeOnlyZeroOneOrTwo) {
   EXPECT_EQ(ReadSetting("Setup"), "2");  // grayed and untouched: written back as it was
 }
 
-struct ShowFailuresCase {
+// The boxes of a setting that is on unless it is 0: "ShowFailures" and "RelockAfterRestart".
+struct OnUnlessZeroCase {
   const char* name;
+  const char* key;
+  ui::CheckBox settings::SettingsDialog::*box;
   const char* stored;
   int checked;
 
-  friend void PrintTo(const ShowFailuresCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const OnUnlessZeroCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ShowFailuresBox : public SettingsTest,
-                        public ::testing::WithParamInterface<ShowFailuresCase> {};
+class OnUnlessZeroBox : public SettingsTest,
+                        public ::testing::WithParamInterface<OnUnlessZeroCase> {};
 
 // Checked but for a stored 0, as the lock decides; saved as 0 or 1, never grayed.
-TEST_P(ShowFailuresBox, IsOffOnlyForAStoredZeroAndSavesWhatItShows) {
-  WriteSetting("ShowFailures", GetParam().stored);
+TEST_P(OnUnlessZeroBox, IsOffOnlyForAStoredZeroAndSavesWhatItShows) {
+  const OnUnlessZeroCase& c = GetParam();
+  WriteSetting(c.key, c.stored);
   auto& m = Open();
-  EXPECT_EQ(m.showFailuresBox_.Value(), GetParam().checked);
+  ui::CheckBox& box = m.*c.box;
+  EXPECT_EQ(box.Value(), c.checked);
   m.ApplySettings();
-  EXPECT_EQ(ReadSetting("ShowFailures"), std::to_string(GetParam().checked));
-  Click(m.showFailuresBox_);
+  EXPECT_EQ(ReadSetting(c.key), std::to_string(c.checked));
+  Click(box);
   EXPECT_TRUE(m.applyButton_.Enabled());
   m.ApplySettings();
-  EXPECT_EQ(ReadSetting("ShowFailures"), std::to_string(1 - GetParam().checked));
+  EXPECT_EQ(ReadSetting(c.key), std::to_string(1 - c.checked));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ShowFailuresBox,
-                         ::testing::Values(ShowFailuresCase{"Zero", "0", 0},
-                                           ShowFailuresCase{"One", "1", 1},
-                                           ShowFailuresCase{"Two", "2", 1},
-                                           ShowFailuresCase{"Letters", "off", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr auto kShow = &settings::SettingsDialog::showFailuresBox_;
+constexpr auto kRelock = &settings::SettingsDialog::relockBox_;
+INSTANTIATE_TEST_SUITE_P(
+    Values, OnUnlessZeroBox,
+    ::testing::Values(OnUnlessZeroCase{"ShowFailuresZero", "ShowFailures", kShow, "0", 0},
+                      OnUnlessZeroCase{"ShowFailuresOne", "ShowFailures", kShow, "1", 1},
+                      OnUnlessZeroCase{"ShowFailuresTwo", "ShowFailures", kShow, "2", 1},
+                      OnUnlessZeroCase{"ShowFailuresLetters", "ShowFailures", kShow, "off", 1},
+                      OnUnlessZeroCase{"RelockZero", "RelockAfterRestart", kRelock, "0", 0},
+                      OnUnlessZeroCase{"RelockOne", "RelockAfterRestart", kRelock, "1", 1},
+                      OnUnlessZeroCase{"RelockLetters", "RelockAfterRestart", kRelock, "no", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSevenKeysInOrder) {
+TEST_F(SettingsTest, ApplyWritesThePasswordThenTheEightKeysInOrder) {
   WriteFile("vantor.ini",
             "; kept by "
             "hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\n\r\n[Other]\r\nx=1\r\n");
@@ -458,14 +472,14 @@ TEST_F(SettingsTest, ApplyWritesThePasswordThenTheSevenKeysInOrder) {
   m.ApplySettings();
 
   EXPECT_EQ(ReadFile("vantor.dat"), PasswordFileFor("hunter2"));
-  // Blank lines aside (some profile writers drop them), every line stays and the seven keys follow
+  // Blank lines aside (some profile writers drop them), every line stays and the eight keys follow
   // in their order.
   std::string ini = ReadFile("vantor.ini").value_or("");
   for (std::size_t at; (at = ini.find("\r\n\r\n")) != std::string::npos;) ini.erase(at, 2);
   EXPECT_EQ(ini,
             "; kept by hand\r\n[Murkveil]\r\nTile=tiles\\stone.png\r\nColour=teal\r\nStyle=4\r\n"
             "Cursor=1\r\nCancel=0\r\nTaskLog=1\r\nSysLock=0\r\nSetup=0\r\nShowFailures=0\r\n"
-            "[Other]\r\nx=1\r\n");
+            "RelockAfterRestart=1\r\n[Other]\r\nx=1\r\n");
   EXPECT_FALSE(m.applyButton_.Enabled());
   EXPECT_TRUE(m.IsOpen());
 

@@ -78,6 +78,7 @@ WinTest::WinTest() { store::SetScrambleKey(kTestKey); }
 WinTest::~WinTest() {
   app::ResetForTesting();
   Pump();
+  winapi::ForgetStartAtNextSignIn();
 }
 
 void WinTest::FixClock(int year, int month, int day, int hour, int minute, int second) {

@@ -17,9 +17,11 @@
 
 #include "app/flow.hpp"
 #include "app/guardian.hpp"
+#include "app/process_protection.hpp"
 #include "store/paths.hpp"
 #include "temp_folder.hpp"
 #include "winapi/log_file.hpp"
+#include "winapi/sign_in_start.hpp"
 
 namespace mv::testing {
 
@@ -108,6 +110,9 @@ class ScopedCurrentDirectory {
 
 // The fixture's seams are members, so they are in place before a derived fixture's own stand-ins
 // and go after them; the windows are destroyed while all of them still stand.
+// Where the in-process tests' locks name the program for the next sign-in.
+inline constexpr wchar_t kTestSignInKey[] = L"Software\\Murkveil tests\\Run";
+
 class WinTest : public ::testing::Test {
  protected:
   WinTest();
@@ -151,8 +156,11 @@ class WinTest : public ::testing::Test {
   ScopedCurrentDirectory inCurrentDir_{currentDir_};
   store::ScopedProgramFolder inFolder_{folder_};
   app::ScopedEnder recordEnd_{[this](int code) { endedWith_ = code; }};
-  // The test program is not the program: it must never start itself as a guardian.
+  // The test program is not the program: it must never start itself as a guardian, nor be named
+  // for the next sign-in of whoever runs the tests.
   app::ScopedGuardianEnabled noGuardian_{false};
+  winapi::ScopedSignInKey signInKey_{kTestSignInKey};
+  app::ScopedThisProcessProtection unprotected_{false};
   std::optional<winapi::ScopedClock> clock_;
 };
 
