@@ -18,6 +18,7 @@ struct Argument {
   Mode mode;
   Handle handle;
   std::size_t numbers = 0;  // decimal numbers that must follow, each an argument of its own
+  bool folder = false;      // a folder must follow, as the next argument
 };
 
 // The process, the event and the system state that the guardian and the locks it brings back
@@ -27,6 +28,7 @@ constexpr std::size_t kGuardNumbers = 3;
 // Every argument the program knows, one row each.
 constexpr Argument kArguments[] = {
     {"s", Mode::Lock, Handle::None},
+    {"signin", Mode::SignIn, Handle::None, 0, true},
     {"c", Mode::Configure, Handle::Optional},
     {"p", Mode::Preview, Handle::Required},
     {"guard", Mode::Guard, Handle::None, kGuardNumbers},
@@ -114,6 +116,13 @@ CommandLine ParseCommandLine(std::string_view text, std::string_view programFile
   line.mode = argument->mode;
 
   std::size_t used = 1;
+  if (argument->folder) {
+    if (colon != std::string_view::npos || arguments.size() != 2 || arguments[1].empty()) {
+      return invalid();
+    }
+    line.folder = arguments[1];
+    return line;
+  }
   if (argument->numbers > 0) {
     if (colon != std::string_view::npos || arguments.size() != 1 + argument->numbers) {
       return invalid(Mode::Forged);

@@ -12,6 +12,9 @@ namespace mv::app {
 enum class Mode {
   Default,    // no argument: "Setup" decides
   Lock,       // /s: straight to the lock screen
+  // /signin FOLDER: the lock again at a sign-in after a restart ended one, in the current folder
+  // that lock had (where its logs are), since Windows starts it in a folder of its own choosing
+  SignIn,
   Configure,  // /c, /c:HWND: the settings dialog alone
   Preview,    // /p HWND: the style drawn inside that window
   Guard,      // the program's own: the guardian of a lock (its process, event, system state)
@@ -27,6 +30,8 @@ struct CommandLine {
   // The handle given with /c or /p. For /p it is nullopt when it was missing or not a decimal
   // number of 32 bits; for /c such a handle makes the line invalid.
   std::optional<std::uint32_t> window;
+  // The folder given with /signin.
+  std::string folder;
   // The decimal numbers that follow the guardian's own arguments.
   std::vector<std::uint32_t> numbers;
   // Every argument as it was given, quotes removed: what the message about an invalid line lists.
@@ -40,7 +45,7 @@ CommandLine ParseCommandLine(std::string_view arguments, std::string_view progra
 
 // Whether a run of this mode goes straight to the lock, or guards one.
 constexpr bool StartsLocked(Mode mode) {
-  return mode == Mode::Lock || mode == Mode::Relock || mode == Mode::Guard;
+  return mode == Mode::Lock || mode == Mode::SignIn || mode == Mode::Relock || mode == Mode::Guard;
 }
 
 }  // namespace mv::app

@@ -14,6 +14,7 @@
 #include "app/single_instance.hpp"
 #include "base/diagnostic.hpp"
 #include "base/exit_codes.hpp"
+#include "base/utf8.hpp"
 #include "lock/preview_window.hpp"
 #include "store/decisions.hpp"
 #include "store/password_file.hpp"
@@ -249,6 +250,7 @@ int RunPreview(HWND parent) {
 settings::SettingsDialog::StartMode StartModeOf(Mode mode) {
   switch (mode) {
     case Mode::Lock:
+    case Mode::SignIn:
     case Mode::Relock:
       return settings::SettingsDialog::StartMode::Lock;
     case Mode::Configure:
@@ -280,6 +282,11 @@ int Run(const CommandLine& commandLine) {
       }
       if (TheProgram().GroupEnded()) return base::kExitOk;  // the right password came first
       break;
+    case Mode::SignIn:
+      // A folder gone since only costs the logs their place: the lock comes up all the same.
+      if (!SetCurrentDirectory(base::Wide(commandLine.folder).c_str()))
+        base::LogFailure("sign-in start: the lock's folder", commandLine.folder);
+      [[fallthrough]];
     default:
       // While a lock is up, a start ends at once: no lock is added, and no settings dialog opens
       // beside it (it would hold the password and could save another).

@@ -13,10 +13,13 @@ namespace mv::winapi {
 inline constexpr wchar_t kSignInKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t kSignInValue[] = L"Murkveil";
 
-// What the value holds: the program file, quoted, and the argument that goes straight to the lock.
-std::wstring SignInCommand(std::string_view programPath);
+// What the value holds: the program file, quoted, and the argument that goes straight to the lock
+// in that current folder, quoted: the logs stay where they were, whatever folder Windows starts
+// the value in.
+std::wstring SignInCommand(std::string_view programPath, std::string_view folder);
 
-// Names the program file for the next sign-in; false (logged) when it could not.
+// Names the program file for the next sign-in, in this process's current folder; false (logged)
+// when it could not.
 bool StartAtNextSignIn(std::string_view programPath);
 // Takes the name away; a value that is not there is no failure.
 void ForgetStartAtNextSignIn();

@@ -10,10 +10,21 @@ namespace {
 
 const wchar_t* g_key = kSignInKey;
 
+std::string CurrentFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length >= folder.size()) {
+    folder.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  }
+  folder.resize(length < folder.size() ? length : 0);
+  return base::Narrow(folder);
+}
+
 }  // namespace
 
-std::wstring SignInCommand(std::string_view programPath) {
-  return L"\"" + base::Wide(programPath) + L"\" /s";
+std::wstring SignInCommand(std::string_view programPath, std::string_view folder) {
+  return L"\"" + base::Wide(programPath) + L"\" /signin \"" + base::Wide(folder) + L"\"";
 }
 
 bool StartAtNextSignIn(std::string_view programPath) {
@@ -21,7 +32,7 @@ bool StartAtNextSignIn(std::string_view programPath) {
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, g_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                    &key, nullptr);
   if (status == ERROR_SUCCESS) {
-    const std::wstring command = SignInCommand(programPath);
+    const std::wstring command = SignInCommand(programPath, CurrentFolder());
     status =
         RegSetValueExW(key, kSignInValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                        static_cast<DWORD>(command.size() + 1) * DWORD{sizeof(wchar_t)});

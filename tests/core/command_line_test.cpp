@@ -27,6 +27,7 @@ const char* Name(Mode mode) {
   switch (mode) {
     case Mode::Default: return "default";
     case Mode::Lock: return "lock";
+    case Mode::SignIn: return "sign-in";
     case Mode::Configure: return "configure";
     case Mode::Preview: return "preview";
     case Mode::Guard: return "guard";
@@ -94,12 +95,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/guard:1 2 3", Mode::Forged}, Case{"/relock 1 2 4294967296", Mode::Forged},
         Case{"/relock", Mode::Forged}, Case{"-RELOCK:5", Mode::Forged},
         Case{"/guardx 1 2 3", Mode::Invalid},
+        // The lock at a sign-in: exactly one folder, never empty.
+        Case{"/signin C:\\Logs", Mode::SignIn}, Case{"-SIGNIN \"C:\\My logs\\\"", Mode::SignIn},
+        Case{"/signin", Mode::Invalid}, Case{"/signin \"\"", Mode::Invalid},
+        Case{"/signin:C:\\Logs", Mode::Invalid}, Case{"/signin C:\\a C:\\b", Mode::Invalid},
         // Anything else, a program's path among it (the text never holds the program's name).
         Case{"junk", Mode::Invalid}, Case{"/x", Mode::Invalid}, Case{"/a", Mode::Invalid},
         Case{"/?", Mode::Invalid}, Case{"/s /c", Mode::Invalid},
         Case{"\"C:\\Program Files\\Murkveil\\murkveil.scr\" /s", Mode::Invalid},
         Case{"C:\\Windows\\murkveil.scr /s", Mode::Invalid}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// The folder a sign-in's lock works in is the one its value named, blanks and a closing
+// backslash kept (the value quotes it).
+TEST(CommandLine, SignInTakesItsFolderWhole) {
+  EXPECT_EQ(ParseCommandLine("/signin \"C:\\My logs\\\"", kExe).folder, "C:\\My logs\\");
+  EXPECT_EQ(ParseCommandLine("/signin \"C:\\\"", kExe).folder, "C:\\");
+  EXPECT_EQ(ParseCommandLine("/signin C:\\a C:\\b", kExe).folder, "");
+}
 
 TEST(CommandLine, KeepsEveryArgumentAsGivenWithoutItsQuotes) {
   EXPECT_EQ(ParseCommandLine(" /S  \"two words\"\tjunk ", kExe).arguments,

@@ -21,9 +21,12 @@ fail() { failed=$((failed + 1)); say "FAILED: $*"; }
 same() { if [ "$2" = "$3" ]; then pass; else fail "$1: expected '$2', got '$3'"; fi; }
 
 work="$ROOT/build/restart-test"
-rm -rf "$work" && mkdir -p "$work"
+rm -rf "$work" && mkdir -p "$work/logs"
 cp "$BUILD_WIN/murkveil.exe" "$work/"
 exe=$(winepath -w "$work/murkveil.exe" 2>/dev/null)
+# The lock's current folder, where its logs go: not the program folder, and not Windows' choice at
+# a sign-in.
+logs=$(winepath -w "$work/logs" 2>/dev/null)
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 # The program's value under the Run key; empty when there is none.
 run_value() {
@@ -61,9 +64,9 @@ unlock() {
 
 say "a lock, then a power cut"
 settings
-(cd "$work" && wine "$exe" /s </dev/null >/dev/null 2>&1 &)
+(cd "$work/logs" && wine "$exe" /s </dev/null >/dev/null 2>&1 &)
 same "the lock and its guardians are up" 3 "$(wait_for 3 20)"
-same "the next sign-in is named" "\"$exe\" /s" "$(run_value)"
+same "the next sign-in is named, in the lock's folder" "\"$exe\" /signin \"$logs\"" "$(run_value)"
 wineserver -k
 wineserver -w
 same "the power cut ended every process" 0 "$(wait_for 0 10)"
@@ -72,7 +75,16 @@ say "the sign-in after it"
 wineserver -p
 wine wineboot </dev/null >/dev/null 2>&1 || true
 same "the sign-in brought the lock and its guardians back" 3 "$(wait_for 3 30)"
-unlock
+# A wrong password first: it is logged where the lock before the power cut logged.
+sleep 1
+xdotool key x
+sleep 1
+xdotool type bad
+xdotool key Return
+sleep 1
+same "the wrong password is logged in the lock's folder" 1 \
+  "$(cat "$work/logs/incorrect.txt" 2>/dev/null | wc -l)"
+xdotool key BackSpace BackSpace BackSpace BackSpace Return
 same "the right password ended every process" 0 "$(wait_for 0 15)"
 same "the right password took the value away" "" "$(run_value)"
 wine wineboot </dev/null >/dev/null 2>&1 || true

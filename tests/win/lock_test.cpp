@@ -944,8 +944,10 @@ TEST_F(PauseTest, TheNextSignInLocksUntilTheRightPassword) {
   app::Main().Open();
   Pump();
   ASSERT_TRUE(app::LockScreen().IsVisible());
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectory(MAX_PATH, folder);
   EXPECT_EQ(winapi::StartAtNextSignInCommand(),
-            L"\"" + base::Wide(store::ProgramPath()) + L"\" /s");
+            L"\"" + base::Wide(store::ProgramPath()) + L"\" /signin \"" + folder + L"\"");
   PressKey();
   AttemptEveryWay("wrong");
   EXPECT_NE(winapi::StartAtNextSignInCommand(), L"") << "a wrong password took the name away";
