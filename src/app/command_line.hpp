@@ -10,8 +10,8 @@
 namespace mv::app {
 
 enum class Mode {
-  Default,    // no argument: "Setup" decides
-  Lock,       // /s: straight to the lock screen
+  Default,  // no argument: "Setup" decides
+  Lock,     // /s: straight to the lock screen
   // /signin FOLDER: the lock again at a sign-in after a restart ended one, in the current folder
   // that lock had (where its logs are), since Windows starts it in a folder of its own choosing
   SignIn,
