@@ -16,8 +16,9 @@ max_bytes=$((600 * 1024))
 
 # A build of its own: optimised, stripped, statically linked, no tests; each function and datum in
 # a section of its own, so that the linker leaves out what nothing calls (of the C++ library too).
+# Optimised as the tested and measured build is (-O2): -O3 made the program 75 KB larger.
 cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i686-w64-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DMURKVEIL_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DMURKVEIL_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
   -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--gc-sections" >/dev/null
 cmake --build "$build" --parallel --target murkveil
