@@ -53,6 +53,7 @@ void LockScreen::OnOpen() {
   if (!passwordTaken_ && TakePassword() != store::StoredPasswordCheck::Usable)
     base::LogFailure("lock screen: the stored password cannot be used");
   keeper_.Reset();
+  decoyPicture_ = styles::DecoyFileFor(Handle()).name;
   Layout();
 }
 
