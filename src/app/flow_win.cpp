@@ -21,7 +21,6 @@
 #include "store/paths.hpp"
 #include "store/scramble_key.hpp"
 #include "store/settings.hpp"
-#include "styles/styles.hpp"
 #include "ui/timer.hpp"
 #include "ui/window.hpp"
 #include "winapi/sign_in_start.hpp"
@@ -55,7 +54,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
   // A start that goes straight to the lock shows it before any other window: the settings
   // dialog, which such a run never shows, then opens hidden behind it.
   bool OpenFirstWindows() {
-    if (SettingsDialog().GoesStraightToLock()) ShowLockScreen(styles::DecoyPictureFor(nullptr));
+    if (SettingsDialog().GoesStraightToLock()) ShowLockScreen();
     return SettingsDialog().Open();
   }
 
@@ -64,7 +63,7 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     Dialog().Close();
   }
   // One lock per logon session: a lock of Murkveil that is up keeps the screen, and this run ends.
-  void ShowLockScreen(const std::string& decoyPicture) override {
+  void ShowLockScreen() override {
     if (ForeignLockUp()) return GiveWay();
     // A lock whose password no one can type would never end.
     if (!PasswordUsable(TakePassword())) return EndProgram(base::kCannotStart);
@@ -76,7 +75,6 @@ class Program final : public settings::SettingsFlow, public lock::LockFlow {
     // A lock brought back goes on with the failures and the password it was handed.
     if (!broughtBack_) failures_.Start(Screen().ScrambledPassword());
     if (main_ && main_->IsOpen()) main_->Seal();
-    Screen().SetDecoyPicture(decoyPicture);
     Screen().Show();
     if (!Screen().IsOpen()) return Fail("The lock screen could not be opened.");
     guard_.Start(state, failures_.Section());

@@ -4,13 +4,12 @@
 
 #include "base/handles_win.hpp"
 #include "base/utf8.hpp"
+#include "lock/lock_flow.hpp"
 #include "store/paths.hpp"
 
 namespace mv::app {
 namespace {
 
-// The lock screen's window class (lock/lock_screen.cpp).
-constexpr wchar_t kLockScreenClass[] = L"MurkveilLockScreen";
 constexpr wchar_t kProductName[] = L"Murkveil";
 
 std::wstring FullPath(const std::wstring& path) {
@@ -101,7 +100,7 @@ bool CoversVirtualScreen(HWND window) {
 BOOL CALLBACK CollectLockWindow(HWND window, LPARAM list) {
   wchar_t name[64];
   const int n = GetClassName(window, name, 64);
-  if (n > 0 && std::wstring_view(name, static_cast<std::size_t>(n)) == kLockScreenClass) {
+  if (n > 0 && std::wstring_view(name, static_cast<std::size_t>(n)) == lock::kLockScreenClass) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
   }
   return TRUE;

@@ -44,10 +44,11 @@ class FailureMemory {
   void Reset();
 
  private:
-  FailureBlock& Block() { return view_ ? *view_ : local_; }
+  // The record in the shared memory, or in this process's own where there is none.
+  FailureBlock& Block();
 
   base::KernelHandle section_;
-  FailureBlock* view_ = nullptr;
+  base::MappedView view_;
   // Where the record lives when no shared memory could be made: this process alone.
   FailureBlock local_{};
   bool started_ = false;

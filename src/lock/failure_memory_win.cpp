@@ -1,6 +1,7 @@
 #include "lock/failure_memory.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "base/diagnostic.hpp"
 #include "base/wipe.hpp"
@@ -15,11 +16,15 @@ struct Shared {
   std::uint32_t passwordSize;
 };
 
-Shared* Map(HANDLE section, SIZE_T size) {
-  return static_cast<Shared*>(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
+base::MappedView Map(HANDLE section, SIZE_T size) {
+  return base::MappedView(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
 }
 
 }  // namespace
+
+FailureBlock& FailureMemory::Block() {
+  return view_ ? static_cast<Shared*>(view_.Get())->failures : local_;
+}
 
 void FailureMemory::Start(std::string_view scrambledPassword) {
   if (started_) return;
@@ -28,9 +33,9 @@ void FailureMemory::Start(std::string_view scrambledPassword) {
   const SIZE_T size = sizeof(Shared) + scrambledPassword.size();
   section_.Reset(CreateFileMapping(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                    static_cast<DWORD>(size), nullptr));
-  Shared* shared = section_ ? Map(section_.Get(), size) : nullptr;
-  if (shared) {
-    view_ = &shared->failures;
+  if (section_) view_ = Map(section_.Get(), size);
+  if (view_) {
+    auto* shared = static_cast<Shared*>(view_.Get());
     shared->passwordSize = static_cast<std::uint32_t>(scrambledPassword.size());
     std::memcpy(shared + 1, scrambledPassword.data(), scrambledPassword.size());
   } else {
@@ -47,18 +52,17 @@ void FailureMemory::Resume(std::uint32_t section) {
   // Only a section large enough for what it says it holds maps: any other handle, or none, reads
   // as lost.
   MEMORY_BASIC_INFORMATION region{};
-  Shared* shared = handed ? Map(handed, 0) : nullptr;
+  base::MappedView mapped = handed ? Map(handed, 0) : base::MappedView();
+  const auto* shared = static_cast<const Shared*>(mapped.Get());
   if (shared && VirtualQuery(shared, &region, sizeof region) >= sizeof region &&
       region.RegionSize >= sizeof(Shared) &&
       shared->passwordSize <= region.RegionSize - sizeof(Shared)) {
     section_.Reset(handed);
-    view_ = &shared->failures;
     handedPassword_.emplace(reinterpret_cast<const char*>(shared + 1), shared->passwordSize);
-  } else if (shared) {
-    UnmapViewOfFile(shared);
+    view_ = std::move(mapped);
   }
   const std::uint64_t now = ui::TickNow();
-  const std::optional<FailureRecord> kept = view_ ? Load(*view_) : std::nullopt;
+  const std::optional<FailureRecord> kept = view_ ? Load(Block()) : std::nullopt;
   Write(kept ? Resumed(*kept, now) : Unknown(now));
 }
 
@@ -73,8 +77,7 @@ FailureRecord FailureMemory::Read() {
 void FailureMemory::Write(const FailureRecord& record) { Store(Block(), record); }
 
 void FailureMemory::Reset() {
-  if (view_) UnmapViewOfFile(view_);
-  view_ = nullptr;
+  view_.Reset();
   if (handedPassword_) base::Wipe(*handedPassword_);
   handedPassword_.reset();
   section_.Reset();

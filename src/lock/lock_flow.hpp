@@ -3,6 +3,10 @@
 
 namespace mv::lock {
 
+// The lock screen's window class. A lock up in another process is known by it
+// (app/single_instance), so the lock and that search share this one name.
+inline constexpr wchar_t kLockScreenClass[] = L"MurkveilLockScreen";
+
 class LockScreen;
 class Login;
 class FailureMemory;

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "lock/lock_flow.hpp"
 #include "lock/place_keeper.hpp"
@@ -23,10 +22,6 @@ void ApplyCursorAction(store::CursorAction action);
 class LockScreen : public ui::Window {
  public:
   explicit LockScreen(LockFlow& flow) : flow_(flow) {}
-
-  // The decoy picture's file name, built from the display's size when the settings dialog
-  // opened.
-  void SetDecoyPicture(std::string name) { decoyPicture_ = std::move(name); }
 
   // Reads the stored password that every attempt of this lock is compared with, and whether a
   // keyboard can type it. A lock that opens without one reads it then.
@@ -81,6 +76,7 @@ class LockScreen : public ui::Window {
   LockFlow& flow_;
   ui::Surface surface_;
   ui::TwipScale scale_;
+  // Worked out as the window opens: a later change of the display's size does not change it.
   std::string decoyPicture_;
   store::PasswordSnapshot password_;
   bool passwordTaken_ = false;  // since the window was last destroyed

@@ -27,7 +27,7 @@ void ApplyCursorAction(store::CursorAction action) {
 ui::WindowParams LockScreen::Params() const {
   const RECT screen = ui::VirtualScreen();
   ui::WindowParams p;
-  p.className = L"MurkveilLockScreen";
+  p.className = kLockScreenClass;
   p.style = WS_POPUP;
   p.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;  // no entry in the taskbar
   p.x = screen.left;
@@ -53,6 +53,7 @@ void LockScreen::OnOpen() {
   if (!passwordTaken_ && TakePassword() != store::StoredPasswordCheck::Usable)
     base::LogFailure("lock screen: the stored password cannot be used");
   keeper_.Reset();
+  decoyPicture_ = styles::DecoyFileFor(Handle()).name;
   Layout();
 }
 

@@ -35,7 +35,7 @@ void PreviewWindow::OnOpen() {
 void PreviewWindow::DrawStyle() {
   styles::Style* style = styles_.Chosen();
   if (!style) return;
-  decoyPicture_ = styles::DecoyPictureFor(Handle());
+  decoyPicture_ = styles::DecoyFileFor(Handle()).name;
   style->DrawInPreview(Canvas());
   if (style->Moves()) vortexTimer_.SetEnabled(Handle(), true);
 }

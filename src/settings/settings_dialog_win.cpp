@@ -158,7 +158,7 @@ void SettingsDialog::OnOpen() {
   if (lockUp) {
     Seal();  // as the lock seals a dialog that is open when it comes up
   } else {
-    flow_.ShowLockScreen(decoy_.name);
+    flow_.ShowLockScreen();
   }
   pagesPending_ = true;
   afterFirstPaint_.SetEnabled(Handle(), true);
@@ -350,7 +350,7 @@ void SettingsDialog::ApplySettings() { SaveSettings(); }
 void SettingsDialog::SaveAndClose() {
   if (!SaveSettings()) return;
   Close();
-  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen(decoy_.name);
+  if (startMode_ != StartMode::SettingsOnly) flow_.ShowLockScreen();
 }
 
 void SettingsDialog::CloseWithoutSaving() { Close(); }

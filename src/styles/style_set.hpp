@@ -24,7 +24,7 @@ struct Canvas {
   HWND window;
   ui::Surface& surface;
   ui::TwipScale scale;
-  // The decoy picture's file name, built from the display's size by whoever shows the style.
+  // The decoy picture's file name, as the window worked it out when it opened (DecoyFileFor).
   const std::string& decoyPicture;
 };
 

@@ -19,15 +19,15 @@
 
 namespace mv::styles {
 
-// The display the window is on (the screen for none): its size in pixels and the decoy picture's
-// file name that size gives, empty when the display cannot be asked.
+// The display the window is on: its size in pixels and the decoy picture's file name that size
+// gives, empty when the display cannot be asked. Every window that shows the decoy picture (the
+// lock, the preview, the settings dialog) works it out here as it opens, and keeps it while open.
 struct DecoyFile {
   int width = 0;
   int height = 0;
   std::string name;
 };
 DecoyFile DecoyFileFor(HWND window);
-std::string DecoyPictureFor(HWND window);
 
 // In-process tests give the display another size, in pixels, for as long as this lives.
 class ScopedDisplaySize : base::ScopedOverride<std::optional<SIZE>> {

@@ -25,11 +25,8 @@ DecoyFile DecoyFileFor(HWND window) {
   if (const std::optional<SIZE>& size = DisplaySizeOverride()) {
     return {size->cx, size->cy, BuildDecoyPictureName(size->cx, size->cy)};
   }
-  if (!window) return DecoyFileOfDc(base::ScreenDc().Get());
   return DecoyFileOfDc(base::WindowDc(window).Get());
 }
-
-std::string DecoyPictureFor(HWND window) { return DecoyFileFor(window).name; }
 
 ScopedDisplaySize::ScopedDisplaySize(SIZE pixels) : ScopedOverride(DisplaySizeOverride(), pixels) {}
 

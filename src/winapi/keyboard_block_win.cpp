@@ -1,12 +1,15 @@
 #include "winapi/keyboard_block.hpp"
 
+#include <utility>
+
 #include "base/diagnostic.hpp"
+#include "base/handles_win.hpp"
 #include "ui/timer.hpp"
 
 namespace mv::winapi {
 namespace {
 
-HHOOK g_hook = nullptr;
+base::HookHandle g_hook;
 bool g_altDown = false, g_ctrlDown = false;
 HookInstaller g_installer = nullptr;
 
@@ -31,15 +34,14 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void Arm() {
-  HHOOK fresh = g_installer
-                    ? g_installer(HookProc)
-                    : SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0);
+  base::HookHandle fresh(
+      g_installer ? g_installer(HookProc)
+                  : SetWindowsHookEx(WH_KEYBOARD_LL, HookProc, GetModuleHandle(nullptr), 0));
   if (!fresh) {  // keep the one there is
     base::LogFailure("keyboard block: SetWindowsHookEx(WH_KEYBOARD_LL)");
     return;
   }
-  if (g_hook) UnhookWindowsHookEx(g_hook);
-  g_hook = fresh;
+  g_hook = std::move(fresh);  // takes the one before out
 }
 
 // The system drops a low-level hook that once answered too slowly, without a word; so the hook
@@ -76,11 +78,10 @@ void StartKeyboardBlock() {
 
 void StopKeyboardBlock() {
   Rearming().Stop();
-  if (g_hook) UnhookWindowsHookEx(g_hook);
-  g_hook = nullptr;
+  g_hook.Reset();
 }
 
-bool KeyboardBlockOn() { return g_hook != nullptr; }
+bool KeyboardBlockOn() { return static_cast<bool>(g_hook); }
 
 ScopedHookInstaller::ScopedHookInstaller(HookInstaller installer)
     : ScopedOverride(g_installer, installer) {}

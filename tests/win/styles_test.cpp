@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@
 #include "app/flow.hpp"
 #include "base/gdi_win.hpp"
 #include "coloured_window.hpp"
+#include "lock/preview_window.hpp"
 #include "picture_files.hpp"
 #include "screen_probe.hpp"
-#include "styles/decoy_math.hpp"
 #include "styles/styles.hpp"
 #include "styles/vortex_math.hpp"
 #include "ui/units.hpp"
@@ -90,7 +91,6 @@ class StylesTest : public WinTest {
     WriteSetting("SysLock", "0");
     WriteSetting("TaskLog", "0");
     WriteSetting("Cursor", "7");
-    app::LockScreen().SetDecoyPicture(styles::BuildDecoyPictureName(1024, 768));
   }
   void Lock(const std::string& style) {
     WriteSetting("Style", style);
@@ -102,6 +102,9 @@ class StylesTest : public WinTest {
   static void MovePointer(int x, int y) {
     SendMessageA(Screen(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
   }
+
+  // The decoy picture is 1024X768.BMP whatever this display's size.
+  const styles::ScopedDisplaySize display_{{1024, 768}};
 };
 
 // ---- the counting helpers themselves: a check that cannot see a leak would prove nothing
@@ -178,6 +181,54 @@ TEST_F(StylesTest, DecoyPictureLiesUnderTheDrawings) {
   EXPECT_EQ(drawn.At(5, 5), RGB(255, 255, 255));
   EXPECT_EQ(drawn.At(20, 20), Pattern(20, 20));
 }
+
+// Every window that shows the decoy names one file for the display's size: the preview, the
+// settings dialog, and the lock it brings up by OK or at once ("Setup" 0). Neither size is this
+// display's, so a window that asked the display another way would look for another file.
+struct DisplayCase {
+  const char* name;
+  SIZE pixels;
+  const char* file;
+  const char* setup;  // "1": the lock comes with OK
+};
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class DecoyForDisplay : public StylesTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DecoyForDisplay, ThePreviewTheSettingsDialogAndTheLockNameOneFile) {
+  const DisplayCase& c = GetParam();
+  constexpr COLORREF kColour = RGB(200, 40, 120);
+  const styles::ScopedDisplaySize display(c.pixels);
+  WriteFile(c.file, pictures::BmpFile(40, 30, [&](int, int) { return kColour; }));
+  WriteSetting("Style", "1");
+  {
+    testfiles::ColouredWindow host(RGB(30, 160, 200), RECT{600, 380, 840, 560}, WS_CLIPCHILDREN);
+    lock::PreviewWindow preview(host.Handle());
+    preview.Open();
+    Pump();
+    EXPECT_EQ(FirstMismatchIn(WindowPixels(preview.Handle()), RECT{20, 20, 220, 160},
+                              [&](int, int) { return kColour; }),
+              "")
+        << "the preview";
+  }
+  WriteSetting("Setup", c.setup);
+  app::Main().Open();
+  Pump();
+  EXPECT_EQ(app::Main().DecoyPicture(), c.file);
+  if (std::string(c.setup) == "1") {
+    SendMessageW(app::Main().Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    Pump();
+  }
+  ASSERT_TRUE(app::LockScreen().IsVisible()) << "no lock";
+  EXPECT_EQ(
+      FirstMismatchIn(Pixels(Surface()), RECT{0, 0, 40, 30}, [&](int, int) { return kColour; }), "")
+      << "the lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DecoyForDisplay,
+                         ::testing::Values(DisplayCase{"LockByOk", {640, 480}, "640X480.BMP", "1"},
+                                           DisplayCase{"LockAtOnce", {1366, 768}, "X768.BMP", "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // "Style" changed by hand during a lock: the next activation's style no longer has the decoy
 // picture under it, also after a clear.
