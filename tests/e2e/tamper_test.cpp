@@ -422,6 +422,8 @@ const LockTamper kLockTampers[] = {
     {"StyledDisabled", [](HWND l) { AddStyle(l, GWL_STYLE, WS_DISABLED); }},
     {"EmptyRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 0 0")); }},
     {"PartialRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 100 100")); }},
+    // The lock's owner, a window of its own: its default answer would take the lock with it.
+    {"OwnerClosed", [](HWND l) { Post(GetWindow(l, GW_OWNER), WM_CLOSE, 0); }},
 };
 
 class LockTamperTest : public TamperTest, public ::testing::WithParamInterface<LockTamper> {};
@@ -450,6 +452,7 @@ struct StormCase {
   const char* name;
   int command;
   bool login;
+  std::function<void(HWND lock)> before;  // what the attacker does first, if anything
   friend void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -462,6 +465,7 @@ TEST_P(StormTest, ScreenStaysCoveredUnderAStorm) {
     login = KeyShowsTheDialog();
     ASSERT_NE(login, nullptr);
   }
+  if (GetParam().before) GetParam().before(lock_);
   std::optional<DWORD> stormed;
   std::thread storm([&] {
     stormed = Attacker::Run(Cmd("storm", lock_, std::to_string(GetParam().command) + " 10 10000"));
@@ -492,13 +496,20 @@ TEST_P(StormTest, ScreenStaysCoveredUnderAStorm) {
   ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
 }
 
-INSTANTIATE_TEST_SUITE_P(Storms, StormTest,
-                         ::testing::Values(StormCase{"Hides", SW_HIDE, false},
-                                           StormCase{"HidesUnderLogin", SW_HIDE, true},
-                                           StormCase{"Minimises", SW_MINIMIZE, false},
-                                           StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE,
-                                                     false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Storms, StormTest,
+    ::testing::Values(StormCase{"Hides", SW_HIDE, false, nullptr},
+                      StormCase{"HidesUnderLogin", SW_HIDE, true, nullptr},
+                      // Its owner out of the way first, where it can be.
+                      StormCase{"HidesAfterItsOwnerWasHiddenAndDisabled", SW_HIDE, false,
+                                [](HWND l) {
+                                  HWND owner = GetWindow(l, GW_OWNER);
+                                  Show(owner, SW_HIDE);
+                                  Attack(Cmd("enable", owner, "0"));
+                                }},
+                      StormCase{"Minimises", SW_MINIMIZE, false, nullptr},
+                      StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
 // entry of the activation, the next being a minute away.
