@@ -35,6 +35,7 @@ ui::WindowParams LockScreen::Params() const {
   p.width = screen.right - screen.left;
   p.height = screen.bottom - screen.top;
   p.background = nullptr;  // the surface paints every pixel
+  p.owner = keeper_.OwnerWindow();
   return p;
 }
 

@@ -45,7 +45,17 @@ class PlaceKeeper {
   PlaceKeeper(ui::Window& screen, LockFlow& flow) : screen_(screen), flow_(flow) {}
   PlaceKeeper(const PlaceKeeper&) = delete;
   PlaceKeeper& operator=(const PlaceKeeper&) = delete;
-  ~PlaceKeeper() { StopWatching(); }
+  ~PlaceKeeper() {
+    StopWatching();
+    DestroyOwnerWindow();
+  }
+
+  // The lock screen's owner: a window of this thread, shown off the screen and never activated.
+  // Another program's hide of the lock, refused, still makes Wine activate another window, and it
+  // picks the hidden window's owner before any window below it: so the activation stays with the
+  // lock rather than going to another program's window, which X would then show above the lock.
+  // Made when first asked for, as the lock screen is made; gone with the lock screen.
+  HWND OwnerWindow() const;
 
   // A fresh window: nothing held yet.
   void Reset();
@@ -82,7 +92,9 @@ class PlaceKeeper {
   void StopWatching();
   static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child,
                                DWORD, DWORD);
-  static LRESULT CALLBACK OnMinMax(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK OnOwnerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void DestroyOwnerWindow();
 
   ui::Window& screen_;
   LockFlow& flow_;
@@ -101,7 +113,8 @@ class PlaceKeeper {
   int refocusChecks_ = 0;
   HWINEVENTHOOK foreground_ = nullptr;
   HWINEVENTHOOK shown_ = nullptr;
-  HHOOK minMax_ = nullptr;
+  HHOOK cbt_ = nullptr;
+  mutable HWND owner_ = nullptr;
   // A window event callback carries no context of its own: the one keeper whose hooks are in.
   static PlaceKeeper* watching_;
 };

@@ -127,12 +127,40 @@ bool AlwaysOnTop(ui::Window& window) {
 
 PlaceKeeper* PlaceKeeper::watching_ = nullptr;
 
+HWND PlaceKeeper::OwnerWindow() const {
+  if (owner_ && IsWindow(owner_)) return owner_;
+  owner_ = nullptr;
+  constexpr wchar_t kClass[] = L"MurkveilLockOwner";
+  if (!ui::RegisterClassOnce(kClass, OnOwnerMessage)) return nullptr;
+  // One pixel, to the upper left of every monitor: visible and enabled, so that Wine can pick it,
+  // and never seen. No entry in the taskbar.
+  const RECT screen = ui::VirtualScreen();
+  owner_ =
+      CreateWindowEx(WS_EX_TOOLWINDOW, kClass, L"", WS_POPUP, screen.left - 10, screen.top - 10, 1,
+                     1, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  if (!owner_) {
+    base::LogFailure("place keeper: CreateWindowEx of the lock screen's owner");
+    return nullptr;
+  }
+  ShowWindow(owner_, SW_SHOWNA);
+  return owner_;
+}
+
+void PlaceKeeper::DestroyOwnerWindow() {
+  // Let go of first: an owner's end takes the windows it owns with it.
+  if (screen_.Handle()) SetWindowLongPtr(screen_.Handle(), GWLP_HWNDPARENT, 0);
+  if (owner_ && IsWindow(owner_)) DestroyWindow(owner_);
+  owner_ = nullptr;
+}
+
 void PlaceKeeper::Reset() { guarding_ = releasing_ = reassertPosted_ = false; }
 
 void PlaceKeeper::Release() {
   // The watch on other windows ends with the window (WM_DESTROY): unhooking it first cost the
   // unlock 0.15 ms before the screen was given back.
   releasing_ = true;
+  // The lock screen that goes hands the activation on to the window below it, not to its owner.
+  if (screen_.Handle()) SetWindowLongPtr(screen_.Handle(), GWLP_HWNDPARENT, 0);
 }
 
 // Whoever asks (a program calling ShowWindow, MoveWindow or SetWindowPos on this window), the
@@ -142,7 +170,9 @@ void PlaceKeeper::OnWindowPosChanging(WINDOWPOS& pos) {
   // A hide is refused, whoever asks, but for the keeper's own remapping: a hide that happened and
   // was answered uncovers the screen until the answer is on it, and a storm of them kept it
   // uncovered most of the time.
-  if (!remapping_) pos.flags &= ~SWP_HIDEWINDOW;
+  if (!remapping_ && (pos.flags & SWP_HIDEWINDOW)) {
+    pos.flags = (pos.flags & ~SWP_HIDEWINDOW) | SWP_NOACTIVATE;
+  }
   HoldPlace(pos, ui::VirtualScreen());
 }
 
@@ -167,6 +197,7 @@ void PlaceKeeper::Reassert() {
   }
   DropChildStyle(self);
   Mend(self, SW_SHOWNOACTIVATE);
+  if (owner_) Mend(owner_, SW_SHOWNOACTIVATE);
 
   Login& login = flow_.Dialog();
   if (login.Displaced()) login.KeepPlace();
@@ -325,6 +356,7 @@ std::optional<LRESULT> PlaceKeeper::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (Holding()) flow_.EndProgram(kLockWindowLost);
       StopWatching();
       checkTimer_.Forget();
+      DestroyOwnerWindow();
       return 0;
     default:
       return std::nullopt;
@@ -344,17 +376,49 @@ void CALLBACK PlaceKeeper::OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG o
   watching_->RequestReassert();
 }
 
-// A minimise of the lock or of "Login", whoever asks, is refused before it happens: answered after
-// it, the screen showed what is behind the lock until the lock was back.
-LRESULT CALLBACK PlaceKeeper::OnMinMax(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_MINMAX && watching_ && watching_->Holding()) {
+// A minimise of the lock, of "Login" or of the lock's owner, whoever asks, is refused before it
+// happens: answered after it, the screen showed what is behind the lock until the lock was back.
+// The owner is never activated: the lock keeps the activation Wine would hand it.
+LRESULT CALLBACK PlaceKeeper::OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+  if (watching_ && watching_->Holding()) {
     const auto window = reinterpret_cast<HWND>(wParam);
-    if ((window == watching_->screen_.Handle() || window == watching_->flow_.Dialog().Handle()) &&
-        Minimises(LOWORD(lParam))) {
+    const bool owner = window && window == watching_->owner_;
+    if (code == HCBT_ACTIVATE && owner) return 1;
+    if (code == HCBT_MINMAX && Minimises(LOWORD(lParam)) &&
+        (owner || window == watching_->screen_.Handle() ||
+         window == watching_->flow_.Dialog().Handle())) {
       return 1;
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The owner holds as the lock does: its default handling of a close would take the lock with it,
+// and hidden, disabled or made a child it could no longer be picked.
+LRESULT CALLBACK PlaceKeeper::OnOwnerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PlaceKeeper* keeper =
+      watching_ && watching_->owner_ == hwnd && watching_->Holding() ? watching_ : nullptr;
+  switch (msg) {
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (keeper) reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_HIDEWINDOW;
+      return 0;
+    case WM_STYLECHANGING:
+      if (keeper) RefuseStyleChangeFromOutside(lParam);
+      return 0;
+    case WM_ENABLE:
+      if (keeper && !wParam) keeper->RequestReassert();
+      break;
+    case WM_ACTIVATE:
+      // Activated all the same (no hook): the lock takes the activation back.
+      if (keeper && LOWORD(wParam) != WA_INACTIVE) keeper->RequestReassert();
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 void PlaceKeeper::StartWatching() {
@@ -364,16 +428,16 @@ void PlaceKeeper::StartWatching() {
   shown_ = Hook(EVENT_OBJECT_SHOW, OnEvent);
   // This thread's own: the calls of other programs on its windows run on it (Wine), and where
   // they do not, the lock still answers a minimise once it has happened.
-  minMax_ = SetWindowsHookEx(WH_CBT, OnMinMax, nullptr, GetCurrentThreadId());
-  if (!minMax_) base::LogFailure("place keeper: SetWindowsHookEx(WH_CBT)");
+  cbt_ = SetWindowsHookEx(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
+  if (!cbt_) base::LogFailure("place keeper: SetWindowsHookEx(WH_CBT)");
 }
 
 void PlaceKeeper::StopWatching() {
   if (foreground_) UnhookWinEvent(foreground_);
   if (shown_) UnhookWinEvent(shown_);
-  if (minMax_) UnhookWindowsHookEx(minMax_);
+  if (cbt_) UnhookWindowsHookEx(cbt_);
   foreground_ = shown_ = nullptr;
-  minMax_ = nullptr;
+  cbt_ = nullptr;
   if (watching_ == this) watching_ = nullptr;
 }
 

@@ -428,6 +428,8 @@ const LockTamper kLockTampers[] = {
     {"StyledDisabled", [](HWND l) { AddStyle(l, GWL_STYLE, WS_DISABLED); }},
     {"EmptyRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 0 0")); }},
     {"PartialRegion", [](HWND l) { Attack(Cmd("region", l, "0 0 100 100")); }},
+    // The lock's owner, a window of its own: its default answer would take the lock with it.
+    {"OwnerClosed", [](HWND l) { Post(GetWindow(l, GW_OWNER), WM_CLOSE, 0); }},
 };
 
 class LockTamperTest : public TamperTest, public ::testing::WithParamInterface<LockTamper> {};
@@ -449,18 +451,27 @@ TEST_P(LockTamperTest, LockPutsItselfBackOverTheWholeScreen) {
 INSTANTIATE_TEST_SUITE_P(Attacks, LockTamperTest, ::testing::ValuesIn(kLockTampers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Another program that minimises the lock every 10 ms for 10 s: what is behind it shows in under
-// one screen sample in twenty, and the lock is whole afterwards.
+// Another program that hides or minimises the lock every 10 ms for 10 s: what is behind it shows
+// in under one screen sample in twenty, and the lock is whole afterwards. With "Login" up, the
+// dialog is still there for the owner when the storm ends.
 struct StormCase {
   const char* name;
   int command;
+  bool login;
+  std::function<void(HWND lock)> before;  // what the attacker does first, if anything
   friend void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StormTest : public TamperTest, public ::testing::WithParamInterface<StormCase> {};
 
-TEST_P(StormTest, ScreenStaysCoveredUnderAStormOfMinimises) {
+TEST_P(StormTest, ScreenStaysCoveredUnderAStorm) {
   ASSERT_NO_FATAL_FAILURE(Lock());
+  HWND login = nullptr;
+  if (GetParam().login) {
+    login = KeyShowsTheDialog();
+    ASSERT_NE(login, nullptr);
+  }
+  if (GetParam().before) GetParam().before(lock_);
   std::optional<DWORD> stormed;
   std::thread storm([&] {
     stormed = Attacker::Run(Cmd("storm", lock_, std::to_string(GetParam().command) + " 10 10000"));
@@ -482,13 +493,29 @@ TEST_P(StormTest, ScreenStaysCoveredUnderAStormOfMinimises) {
               samples);
   ExpectCovered(GetParam().name);
   EXPECT_EQ(Text(RectOf(lock_)), Text(VirtualScreen()));
-  ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+  if (!login) {
+    ASSERT_NO_FATAL_FAILURE(UserUnlocks());
+    return;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(login) && GetForegroundWindow() == login; }, 5s))
+      << "\"Login\" did not stay up and in front through the storm";
+  ASSERT_NO_FATAL_FAILURE(ExpectUnlocksAndGivesBack(login, kPassword));
 }
 
-INSTANTIATE_TEST_SUITE_P(Storms, StormTest,
-                         ::testing::Values(StormCase{"Minimises", SW_MINIMIZE},
-                                           StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Storms, StormTest,
+    ::testing::Values(StormCase{"Hides", SW_HIDE, false, nullptr},
+                      StormCase{"HidesUnderLogin", SW_HIDE, true, nullptr},
+                      // Its owner out of the way first, where it can be.
+                      StormCase{"HidesAfterItsOwnerWasHiddenAndDisabled", SW_HIDE, false,
+                                [](HWND l) {
+                                  HWND owner = GetWindow(l, GW_OWNER);
+                                  Show(owner, SW_HIDE);
+                                  Attack(Cmd("enable", owner, "0"));
+                                }},
+                      StormCase{"Minimises", SW_MINIMIZE, false, nullptr},
+                      StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Ticks of the lock's timers posted by another program run nothing: the task log keeps its one
 // entry of the activation, the next being a minute away.
