@@ -106,7 +106,8 @@ stop_xvfb() {
 # Xorg takes a configuration file of its own only from root.
 MONITOR_DESK_PID=
 start_monitor_desk() {  # FILE LOG
-  local config="$DESK_DIR/xorg-dummy.conf"
+  # A file of the desk's own: desks start at once, and one Xorg read another's half-written file.
+  local config="${2%.log}.conf"
   [ "$(id -u)" -eq 0 ] || die "a monitor desk (Xorg's dummy driver) needs root"
   printf '%s\n' \
     'Section "ServerFlags"' '  Option "AutoAddDevices" "false"' \
