@@ -566,7 +566,9 @@ bool TypeIntoBox(HWND box, const std::string& keys, WORD units) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     ChildProcess xdotool;
     if (!xdotool.Start("Z:\\usr\\bin\\xdotool", "key" + keys, ".")) return false;
-    if (WaitUntil([&] { return Selection(box) == std::pair{typed, typed}; }, 2s)) return true;
+    // Typed again only when nothing came in a long while: on a loaded machine the box takes its
+    // time, and a key typed twice is a wrong password.
+    if (WaitUntil([&] { return Selection(box) == std::pair{typed, typed}; }, 5s)) return true;
     if (Selection(box) != before) return false;  // not a bare key: something else came
   }
   return false;
