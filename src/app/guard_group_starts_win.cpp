@@ -98,17 +98,10 @@ void GuardGroup::StartLock() {
   if (roll_->pid[kLockSlot] == 0) CountLockStart(true);
 }
 
-// The roll's back-off runs on the system's tick count, which every member reads alike. The first
-// failed start is tried again at once; from the next on Windows' own lock is asked to take over,
-// and while it cannot, each start waits out its pause.
+// The roll's back-off runs on the system's tick count, which every member reads alike.
 void GuardGroup::CountLockStart(bool failed) {
-  Backoff& starts = roll_->lockStarts;
-  if (!failed) {
-    starts.Succeeded();
-    return;
-  }
-  starts.Failed(GetTickCount64(), kFailedStartsToGiveUp - 1);
-  if (starts.failures >= kFailedStartsToGiveUp && GuardianCalls().lockWorkStation()) {
+  if (app::CountLockStart(roll_->lockStarts, failed, GetTickCount64()) &&
+      GuardianCalls().lockWorkStation()) {
     // Windows' own lock holds the machine now: what the lock changed is given back as it was
     // before the first lock.
     roll_->ended = static_cast<LONG>(GroupEnd::HandedToWindows);

@@ -35,4 +35,13 @@ void Backoff::Failed(std::uint64_t now, int freeFailures) {
   notBefore = now + PauseAfterFailures(failures - std::max(0, freeFailures));
 }
 
+bool CountLockStart(Backoff& lockStarts, bool failed, std::uint64_t now) {
+  if (!failed) {
+    lockStarts.Succeeded();
+    return false;
+  }
+  lockStarts.Failed(now, kFailedStartsToGiveUp - 1);
+  return lockStarts.failures >= kFailedStartsToGiveUp;
+}
+
 }  // namespace mv::app

@@ -56,4 +56,9 @@ struct Backoff {
   void Failed(std::uint64_t now, int freeFailures = 0);
 };
 
+// A start of the lock counted in its back-off: a failed one waits out its pause, the first in a
+// row none. True when Windows' own lock is to be asked to take over now (once for each failed
+// start from kFailedStartsToGiveUp on, for as long as it cannot).
+bool CountLockStart(Backoff& lockStarts, bool failed, std::uint64_t now);
+
 }  // namespace mv::app

@@ -127,5 +127,28 @@ TEST(Backoff, TheLocksFirstFailedStartIsFreeAndThePausesGrowAfterIt) {
   EXPECT_EQ(previous, 60000u);
 }
 
+// The lock that cannot come back: Windows' own lock is asked from the second failed start in a
+// row on, at each one while it cannot be had, and the lock is started again after each pause; a
+// lock that was killed in between starts the count again.
+TEST(LockStartsRule, WindowsLockIsAskedFromTheSecondFailedStartInARow) {
+  const struct {
+    bool failed;
+    std::uint64_t at;
+    bool asksWindows;
+    std::uint64_t dueAt;
+  } steps[] = {
+      {true, 10'000, false, 10'000},  // the first failed start is tried again at once
+      {true, 10'000, true, 11'000},  {true, 11'000, true, 13'000}, {true, 13'000, true, 17'000},
+      {false, 20'000, false, 0},  // killed, not a failed start: the count starts again
+      {true, 30'000, false, 30'000}, {true, 30'000, true, 31'000},
+  };
+  Backoff lockStarts;
+  for (const auto& step : steps) {
+    EXPECT_EQ(CountLockStart(lockStarts, step.failed, step.at), step.asksWindows)
+        << "at " << step.at << ", " << lockStarts.failures << " failed starts";
+    EXPECT_EQ(lockStarts.notBefore, step.dueAt) << "at " << step.at;
+  }
+}
+
 }  // namespace
 }  // namespace mv::app
