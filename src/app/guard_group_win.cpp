@@ -1,7 +1,5 @@
 #include "app/guard_group_win.hpp"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "app/member_start_win.hpp"
