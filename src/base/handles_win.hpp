@@ -67,6 +67,11 @@ struct FileTraits {
   static Handle Empty() { return INVALID_HANDLE_VALUE; }
   static bool Close(Handle h) { return CloseHandle(h) != 0; }
 };
+struct MappedViewTraits {
+  using Handle = void*;
+  static constexpr Handle Empty() { return nullptr; }
+  static bool Close(Handle view) { return UnmapViewOfFile(view) != 0; }
+};
 template <class T>
 struct ComTraits {
   using Handle = T*;
@@ -83,9 +88,47 @@ using OwnedDc = Unique<DcTraits>;
 using KernelHandle = Unique<KernelTraits>;
 // A file from CreateFile: INVALID_HANDLE_VALUE when there is none.
 using FileHandle = Unique<FileTraits>;
+// A view of a section (MapViewOfFile), unmapped once.
+using MappedView = Unique<MappedViewTraits>;
 // A COM interface pointer, released once.
 template <class T>
 using Com = Unique<ComTraits<T>>;
+
+// The process and first thread that CreateProcess started, each handle closed by its owner.
+struct ProcessInformation {
+  KernelHandle process;
+  KernelHandle thread;
+  DWORD processId = 0;
+
+  // Takes the handles CreateProcess wrote.
+  static ProcessInformation Adopt(const PROCESS_INFORMATION& info) {
+    ProcessInformation adopted;
+    adopted.process.Reset(info.hProcess);
+    adopted.thread.Reset(info.hThread);
+    adopted.processId = info.dwProcessId;
+    return adopted;
+  }
+};
+
+// A mutex held for the life of the guard, when it could be had within the time given; one whose
+// holder ended without letting it go (abandoned) is had too.
+class MutexHold {
+ public:
+  MutexHold(HANDLE mutex, DWORD timeout) : mutex_(mutex) {
+    const DWORD got = mutex ? WaitForSingleObject(mutex, timeout) : WAIT_FAILED;
+    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+  }
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+  ~MutexHold() {
+    if (held_) ReleaseMutex(mutex_);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  HANDLE mutex_;
+  bool held_ = false;
+};
 
 // A memory device context compatible with another one.
 class MemoryDc : public OwnedDc {

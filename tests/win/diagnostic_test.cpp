@@ -147,8 +147,8 @@ TEST_F(DiagnosticTest, AGuardianThatCannotStartIsLoggedAndTriedAgainAfterAGrowin
   const ui::ScopedTickClock clock([&now] { return now; });
   const int children = ChildProcesses();
 
-  app::Group group;
-  ASSERT_TRUE(group.Found(winapi::SystemState{}, nullptr));
+  app::GuardGroup group;
+  ASSERT_TRUE(group.Create(winapi::SystemState{}, nullptr));
   // The time after the first failure each look is at, and the tries made so far (two guardians).
   const struct {
     std::uint64_t at;
@@ -156,7 +156,7 @@ TEST_F(DiagnosticTest, AGuardianThatCannotStartIsLoggedAndTriedAgainAfterAGrowin
   } looks[] = {{0, 2}, {999, 2}, {1000, 4}, {2999, 4}, {3000, 6}, {6999, 6}, {7000, 8}};
   for (const auto& look : looks) {
     now = 50'000 + look.at;
-    group.Tend();
+    group.StartMissingMembers();
     EXPECT_EQ(g_limitCalls, look.tries) << "at " << look.at << " ms";
   }
   EXPECT_EQ(ChildProcesses(), children) << "a member was started without its list of handles";
@@ -248,16 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         StartStepCase{"Thread", [](app::GuardianApi& a) { a.createThread = FailingThread; },
                       "guardian: CreateThread to tend the guardians: "}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(GuardianRetryRule, ThePauseDoublesFromOneSecondUpToAMinute) {
-  const struct {
-    int failures;
-    DWORD pause;
-  } cases[] = {{1, 1000}, {2, 2000}, {3, 4000}, {6, 32000}, {7, 60000}, {40, 60000}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(app::GuardianRetryPause(c.failures), c.pause) << c.failures << " failures";
-  }
-}
 
 }  // namespace
 }  // namespace mv::testing

@@ -1,86 +1,16 @@
-// The guardians' rules (which slot is started again, by whom, and when the lock is given up), the
-// objects a started member accepts as handed over, and the system state kept across a lock
-// brought back.
+// The objects a started member accepts as handed over, and the system state kept across a lock
+// brought back. The guardians' rules are tested with the portable core.
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
+#include <cstdint>
 
-#include "app/guardian.hpp"
-#include "base/exit_codes.hpp"
-#include "win_fixture.hpp"
+#include "app/guard_group_win.hpp"
+#include "app/guard_roll_win.hpp"
+#include "app/member_start_win.hpp"
 #include "winapi/system_lock.hpp"
 
 namespace mv::testing {
 namespace {
-
-using app::SlotView;
-
-struct SlotCase {
-  const char* name;
-  SlotView slot;
-  bool needsStart;
-};
-
-class SlotRule : public ::testing::TestWithParam<SlotCase> {};
-
-TEST_P(SlotRule, StartsAgainOnlyWhatIsGoneOrLeftHalfStarted) {
-  EXPECT_EQ(app::NeedsStart(GetParam().slot), GetParam().needsStart);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Slots, SlotRule,
-    ::testing::Values(
-        SlotCase{"Empty", {.empty = true}, true},
-        SlotCase{"Running", {.empty = false, .alive = true, .ready = true}, false},
-        SlotCase{"Ended", {.empty = false, .alive = false, .ready = true}, true},
-        SlotCase{"StartingWhileItsStarterRuns",
-                 {.empty = false, .alive = true, .ready = false, .starterAlive = true},
-                 false},
-        // Under Wine such a process may wait for ever before it runs any code of its own.
-        SlotCase{"StartingButItsStarterIsGone",
-                 {.empty = false, .alive = true, .ready = false, .starterAlive = false},
-                 true},
-        SlotCase{"RunningAfterItsStarterWent",
-                 {.empty = false, .alive = true, .ready = true, .starterAlive = false},
-                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(StarterRule, EachSlotHasOneStarterAndAnotherWhenThatOneIsGone) {
-  using Running = std::array<bool, app::kMembers>;
-  // The guardians start the lock, the first one first; the lock starts the guardians.
-  EXPECT_EQ(app::StarterOf(0, Running{false, true, true}), 1);
-  EXPECT_EQ(app::StarterOf(0, Running{false, false, true}), 2);
-  EXPECT_EQ(app::StarterOf(1, Running{true, false, true}), 0);
-  EXPECT_EQ(app::StarterOf(2, Running{true, true, false}), 0);
-  // The lock and one guardian gone: the one left starts both.
-  EXPECT_EQ(app::StarterOf(1, Running{false, false, true}), 2);
-  EXPECT_EQ(app::StarterOf(2, Running{false, true, false}), 1);
-  EXPECT_EQ(app::StarterOf(0, Running{false, false, false}), -1);
-}
-
-TEST(LockStartsRule, OnlyTheProgramsOwnCodesAndStartsNotMadeCount) {
-  const std::optional<DWORD> notStarted;
-  EXPECT_EQ(app::FailedStartsAfter(0, DWORD{base::kCannotStart}), 1);
-  EXPECT_EQ(app::FailedStartsAfter(1, DWORD{base::kWindowFailure}), 2);
-  EXPECT_EQ(app::FailedStartsAfter(1, notStarted), 2);
-  // Killed, however its killer ended it: the count starts again.
-  for (DWORD killed : {DWORD{0}, DWORD{1}, DWORD{0xDEAD}, DWORD{0xC0000005}}) {
-    EXPECT_EQ(app::FailedStartsAfter(5, killed), 0) << killed;
-  }
-}
-
-TEST(LockStartsRule, ThePauseGrowsWithEachFailedStartUpToAMinute) {
-  EXPECT_EQ(app::PauseAfter(app::kFailedStartsToGiveUp), 1000u);
-  DWORD previous = 0;
-  for (int failed = app::kFailedStartsToGiveUp; failed < 40; ++failed) {
-    EXPECT_GE(app::PauseAfter(failed), previous) << failed;
-    previous = app::PauseAfter(failed);
-  }
-  EXPECT_GT(app::PauseAfter(app::kFailedStartsToGiveUp + 3),
-            app::PauseAfter(app::kFailedStartsToGiveUp));
-  EXPECT_EQ(previous, 60000u);
-}
 
 // ---- handed over
 
@@ -118,10 +48,35 @@ TEST(HandedOverTest, ASectionThatIsNoRollIsRefused) {
   HANDLE section =
       CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0, 65536, nullptr);
   ASSERT_NE(section, nullptr);
-  app::Group group;
+  app::GuardGroup group;
   EXPECT_EQ(group.Join(GetCurrentProcessId(), Number(section), {}), -1);
   EXPECT_EQ(group.Slot(), -1);
   EXPECT_EQ(group.Ended(), app::GroupEnd::None);
+}
+
+// A roll made and let go leaves neither its section, nor its mutex, nor its view behind (the
+// lock's, and every in-process group's).
+TEST(RollTest, GoesWithItsSectionItsMutexAndItsView) {
+  HANDLE section = nullptr;
+  HANDLE mutex = nullptr;
+  const void* view = nullptr;
+  {
+    app::Roll roll;
+    ASSERT_TRUE(roll.Create(nullptr));
+    section = roll.Section();
+    mutex = roll.Mutex();
+    view = roll.operator->();
+    EXPECT_EQ(static_cast<DWORD>(roll->pid[app::kLockSlot]), GetCurrentProcessId());
+    EXPECT_EQ(app::HandedOver(Number(mutex), L"Mutant"), mutex) << "the mutex is not inheritable";
+    const base::MutexHold hold = roll.Hold();
+    EXPECT_TRUE(hold.Held());
+  }
+  DWORD flags = 0;
+  EXPECT_FALSE(GetHandleInformation(section, &flags)) << "the section is still open";
+  EXPECT_FALSE(GetHandleInformation(mutex, &flags)) << "the mutex is still open";
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_EQ(VirtualQuery(view, &region, sizeof region), sizeof region);
+  EXPECT_EQ(region.State, DWORD{MEM_FREE}) << "the view is still mapped";
 }
 
 TEST(SystemStateTest, PacksIntoOneNumberAndBack) {
