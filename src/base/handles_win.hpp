@@ -208,13 +208,6 @@ class Selection {
   HGDIOBJ old_;
 };
 
-// A view of a file mapping (MapViewOfFile), unmapped once.
-struct MappedViewTraits {
-  using Handle = void*;
-  static constexpr Handle Empty() { return nullptr; }
-  static bool Close(Handle view) { return UnmapViewOfFile(view) != 0; }
-};
-using MappedView = Unique<MappedViewTraits>;
 // A hook in a hook chain (SetWindowsHookEx), taken out once.
 using HookHandle = Unique<NullTraits<HHOOK, UnhookWindowsHookEx>>;
 
