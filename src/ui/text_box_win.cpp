@@ -101,6 +101,11 @@ std::optional<LRESULT> TextBox::Intercept(UINT msg, WPARAM wParam, LPARAM lParam
     case WM_GETTEXT:
       if (wParam > 0 && lParam) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
       return 0;
+    case EM_GETLINE:
+      // The buffer comes with its size in its first unit; nothing copied leaves it empty, not
+      // holding that size.
+      if (lParam) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
+      return 0;
     case WM_STYLECHANGING: {
       // A style changed from outside (upper case, a number box, read-only, no password) would
       // change what is typed or show it.
