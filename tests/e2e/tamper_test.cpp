@@ -347,11 +347,11 @@ class PasswordBoxTest : public SettingsSession, public ::testing::WithParamInter
   }
 };
 
-// Wine 8's own version, as its ntdll tells it; empty elsewhere.
+// The version of Wine, as its ntdll tells it; empty elsewhere.
 std::string WineVersion() {
   using Version = const char*(CDECL*)();
-  const auto version = reinterpret_cast<Version>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+  const auto version = reinterpret_cast<Version>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
   return version ? version() : "";
 }
 
