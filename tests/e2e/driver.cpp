@@ -560,7 +560,15 @@ std::vector<XKey> XKeys(std::string_view text) {
 // program translates the key, so it may find the key bare again. Such a key types nothing (never
 // another character), and is pressed again.
 bool TypeIntoBox(HWND box, const std::string& keys, WORD units) {
-  const auto before = Selection(box);
+  // What the box shows once it has settled: a selection made a moment ago may not be painted yet,
+  // and the keys would then seem to land in the wrong place.
+  auto before = Selection(box);
+  for (int look = 0; look < 20; ++look) {
+    Sleep(100);
+    const auto again = Selection(box);
+    if (again == before) break;
+    before = again;
+  }
   if (!before) return false;
   const auto typed = static_cast<WORD>(std::min(before->first, before->second) + units);
   for (int attempt = 0; attempt < 5; ++attempt) {
