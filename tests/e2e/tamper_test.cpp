@@ -527,6 +527,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   Show(owner, SW_HIDE);
                                   Attack(Cmd("enable", owner, "0"));
                                 }},
+                      StormCase{"HidesAfterItsOwnerWasTakenAway", SW_HIDE, false,
+                                [](HWND l) { SetWindowLongPtrW(l, GWLP_HWNDPARENT, 0); }},
                       StormCase{"Minimises", SW_MINIMIZE, false, nullptr},
                       StormCase{"MinimisesNotActive", SW_SHOWMINNOACTIVE, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
